@@ -1,0 +1,7 @@
+#pragma once
+
+namespace pekemaru {
+
+enum class NumberKind { Int16, Int32, Single, Double };
+
+}  // namespace pekemaru

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/event.h"
+#include "platform/rgb.h"
+
+namespace pekemaru::platform {
+
+// One text cell as the display draws it: its byte (a double-byte character is two
+// neighbouring cells, lead byte first), its ink, and whether it is shown in reverse.
+struct DisplayCell {
+    std::uint8_t byte = ' ';
+    Rgb ink;
+    bool reverse = false;
+};
+
+struct CellSize {
+    int width = 8;
+    int height = 16;
+};
+
+struct TimeOfDay {
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+};
+
+// A decoded sound, ready for the backend's audio output.
+struct Sound {
+    int sampleRate = 0;
+    int channels = 0;
+    std::uint32_t lengthMs = 0;
+    std::shared_ptr<const void> data;  // backend-private representation
+};
+
+// The one seam between the system and the machine. One object per run, owned by
+// program start; the core talks to the desktop, the terminal or a test only through it.
+// Every call happens on the program's one thread.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // ---- the display: an 80 x 24 grid of cells over a graphics plane ----
+
+    // Size of one cell in pixels; fixed for the whole run.
+    virtual CellSize cellSize() const = 0;
+
+    // Restores the cells' rectangle from the graphics plane, then draws the cells' glyphs
+    // over it. A lead byte in the run is paired with the trail byte after it into one glyph
+    // two cells wide. `reverseGlyph` is the colour of glyphs in reverse cells (the
+    // background colour current at the time of writing).
+    virtual void drawRun(int row, int column, std::span<const DisplayCell> cells,
+                         Rgb reverseGlyph) = 0;
+
+    // Fills the graphics plane and the whole display with `color`.
+    virtual void clear(Rgb color) = 0;
+
+    // Moves the displayed rows 1..23 up by one row and restores row 23 from the plane.
+    virtual void scrollUp() = 0;
+
+    // Flood fill from pixel (x, y) with `color`, bounded by pixels of `color`, on the
+    // graphics plane and, bounded the same way by the displayed pixels, on the display.
+    // The point is inside the plane. Returns false when drawing resources cannot be had.
+    virtual bool paint(int x, int y, Rgb color) = 0;
+
+    // Shows or hides the caret at the top left of the cell (column, row); the input
+    // method's composition window follows it.
+    virtual void setCaret(bool visible, int column, int row) = 0;
+
+    // A set of changes is complete; the backend makes it visible (it may coalesce
+    // presents up to one display frame, but never leaves a change unshown while idle).
+    virtual void present() = 0;
+
+    // ---- events ----
+
+    // Whether an event is waiting. Called before every statement: must be cheap and make
+    // no system call in the common case.
+    virtual bool eventWaiting() = 0;
+
+    // Takes the next waiting event; false when none is waiting. Never blocks.
+    virtual bool takeEvent(Event& event) = 0;
+
+    // Blocks until an event is waiting or the millisecond counter reaches `deadline`,
+    // whichever comes first; returns eventWaiting().
+    virtual bool waitEvent(std::uint32_t deadline) = 0;
+
+    // Called when a statement found nothing to do; a backend may nap briefly after
+    // many idle passes in a row. Must not change anything the program shows or writes.
+    virtual void idle() {}
+
+    // ---- clocks ----
+
+    // A monotonic millisecond counter (wraps at 2^32).
+    virtual std::uint32_t milliseconds() = 0;
+    virtual TimeOfDay localTime() = 0;
+
+    // ---- sound ----
+
+    // Decodes the wave file at `path`; nullopt when it is missing, unreadable, not a wave
+    // file, or when there is no audio output.
+    virtual std::optional<Sound> loadWave(const std::string& path) = 0;
+
+    // Plays `sound` from `fromMs` to `toMs` and returns when it has been heard to the end.
+    virtual void playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) = 0;
+
+    // Sounds a short alert and returns at once.
+    virtual void beep() = 0;
+
+    // ---- messages ----
+
+    // Shows a message to the user outside the console (dialog, or standard error), and
+    // returns when it has been dismissed.
+    virtual void showMessage(std::string_view title, std::string_view text) = 0;
+
+    // Closes the window; events still queued are delivered, then Close.
+    virtual void closeWindow() = 0;
+};
+
+}  // namespace pekemaru::platform

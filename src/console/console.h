@@ -73,6 +73,8 @@ public:
     void waitForKeyOrClick();
     // Closes the window as the end sequence does.
     void close();
+    // Rebuilds the whole display from the two planes (after the window was uncovered).
+    void repaint();
 
     // ---- state, for tests and the reports ----
     const TextPlane& text() const { return text_; }

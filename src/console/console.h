@@ -98,6 +98,16 @@ private:
     TextPlane text_{};
     double lastPointX_ = 0;
     double lastPointY_ = 0;
+
+    // ---- output side (console.cpp, printing.cpp) ----
+    void requireOpen() const;  // raises 1000 once the window has gone
+    void showCaret();          // puts the caret at the cursor, or hides it when switched off
+    void writeRun(std::string_view run);
+    void drawCells(int row, int from, int to);  // one drawRun of the cells [from, to)
+    void nextRow();                             // column 0 of the next row, scrolling at the bottom
+    void scrollUp();
+    // A lead byte that ended a write: stored in its cell, drawn once its trail byte follows.
+    std::optional<TextCursor> pendingLead_;
     KeyQueue keys_;
 };
 

@@ -31,12 +31,22 @@ struct TimeOfDay {
     int seconds = 0;
 };
 
-// A decoded sound, ready for the backend's audio output.
+struct SoundSamples;  // samples in the audio output's format: platform/wave_sound.h
+
+// A wave file made ready to play.
 struct Sound {
-    int sampleRate = 0;
-    int channels = 0;
-    std::uint32_t lengthMs = 0;
-    std::shared_ptr<const void> data;  // backend-private representation
+    int sampleRate = 0;          // of the file
+    int channels = 0;            // of the file
+    std::uint32_t lengthMs = 0;  // whole milliseconds, rounded down
+    std::shared_ptr<const SoundSamples> samples;  // empty in a backend that plays nothing
+};
+
+// Why a wave file could not be made ready to play.
+enum class WaveProblem { None, NoAudioOutput, FileMissing, FileUnreadable, NotWave };
+
+struct WaveLoad {
+    std::optional<Sound> sound;  // set exactly when `problem` is None
+    WaveProblem problem = WaveProblem::None;
 };
 
 // The one seam between the system and the machine. One object per run, owned by
@@ -101,13 +111,29 @@ public:
     virtual TimeOfDay localTime() = 0;
 
     // ---- sound ----
+    // One sound plays at a time: starting one stops the one before. Positions are in
+    // milliseconds from the start of the sound; a `toMs` at or past its length means its
+    // last sample.
 
-    // Decodes the wave file at `path`; nullopt when it is missing, unreadable, not a wave
-    // file, or when there is no audio output.
-    virtual std::optional<Sound> loadWave(const std::string& path) = 0;
+    // Reads the wave file at `path` (relative to the working directory) and converts it
+    // for the audio output. Fails, saying why, when the file is missing, unreadable or not
+    // a wave file, or when there is no audio output. Never plays anything.
+    virtual WaveLoad loadWave(const std::string& path) = 0;
 
-    // Plays `sound` from `fromMs` to `toMs` and returns when it has been heard to the end.
+    // Plays `sound` from `fromMs` to `toMs` and returns when it has been heard to the end
+    // (not when it was handed to the device). The headless backend advances its clock
+    // by the span instead.
     virtual void playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) = 0;
+
+    // Starts playing `sound` from `fromMs` to `toMs` and returns at once; soundPlaying()
+    // stays true until it has been heard to the end or stopped.
+    virtual void startSound(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) = 0;
+
+    // Stops the sound that plays, if any.
+    virtual void stopSound() = 0;
+
+    // Whether a sound started with startSound is still being heard.
+    virtual bool soundPlaying() = 0;
 
     // Sounds a short alert and returns at once.
     virtual void beep() = 0;

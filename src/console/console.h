@@ -66,6 +66,9 @@ public:
     void pumpEvents();
     // True once when a Ctrl+C arrived since the last call.
     bool takeBreakRequest();
+    // Whether a break request waits (cheap; checked before every statement).
+    bool breakPending() const { return breakRequested_; }
+    void requestBreak() { breakRequested_ = true; }
     // Empties the key queue.
     void clearKeys() { keys_.clear(); }
     // Waits for events until a key is queued or a double-click arrives; throws ProgramEnd

@@ -1,19 +1,84 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/run_error.h"
+#include "runtime/call_stack.h"
 
 namespace pekemaru {
 
+// The handlers the game can arm the trap with.
+enum class HandlerEntry : std::uint8_t {
+    None = 0,       // disarmed: a raised error goes to the report
+    LoadFailed,     // the question set could not be loaded
+    CreateRanking,  // the ranking file could not be read
+};
+
+// The points where the game's handlers resume.
+enum class ResumePoint : std::uint8_t {
+    EnterSetName,    // the start of set-name entry
+    PrepareRanking,  // the start of the ranking check
+};
+
 // The game's one error trap: armed with a handler entry, it sends a raised error to that
 // handler instead of the report.
+//
+// A raised error is a C++ exception (RunError). The game guards a region with a try block;
+// its catch asks enter() whether the handler runs (then it runs the handler, which ends with
+// resume()), or rethrows the error, which then reaches the report at program start.
 class ErrorTrap {
-public:
-    bool handlerRunning() const { return handlerRunning_; }
+  public:
+    explicit ErrorTrap(CallStack& calls) : calls_(calls) {}
 
-private:
+    // Arms the trap with `entry` (HandlerEntry::None disarms it). Allowed at any time, also
+    // while a handler runs; nothing else changes.
+    void arm(HandlerEntry entry) { trapTarget_ = entry; }
+    void disarm() { arm(HandlerEntry::None); }
+
+    bool armed() const { return trapTarget_ != HandlerEntry::None; }
+    HandlerEntry trapTarget() const { return trapTarget_; }
+    bool handlerRunning() const { return handlerRunning_; }
+    ErrorNumber errorNumber() const { return errorNumber_; }
+    std::uint16_t errorLine() const { return errorLine_; }
+    bool processingError() const { return processingError_; }
+
+    // At the start of every statement: remembers how many calls are open, the context a
+    // handler entry and its resume go back to. Frozen while a handler runs.
+    void recordStatement() {
+        if (!handlerRunning_) failContext_ = calls_.depth();
+    }
+
+    // What a raised error does, decided at the catch of a guarded region: true when the
+    // handler at trapTarget() is to run (errorNumber and errorLine are set, the calls open
+    // at the failing statement stay open); false when the error goes on to the report (then
+    // it stays being processed: every later error is discarded). An error raised inside a
+    // handler is never trapped.
+    bool enter(const RunError& error, std::uint16_t currentLine);
+
+    // The same decision for an error that no guarded region caught: it goes to the report.
+    // Returns false when the error is to be discarded (another one is being processed).
+    bool beginReport(const RunError& error, std::uint16_t currentLine);
+
+    // Ends the handler; the game continues at `point`. Raises 20 when no handler runs. The
+    // trap stays armed.
+    ResumePoint resume(ResumePoint point) {
+        resume();
+        return point;
+    }
+    void resume();
+
+    // From here on every raised error is discarded (the program is ending).
+    void discardErrors() { processingError_ = true; }
+
+  private:
+    CallStack& calls_;
+    HandlerEntry trapTarget_ = HandlerEntry::None;
     bool handlerRunning_ = false;
+    bool processingError_ = false;
+    ErrorNumber errorNumber_ = 0;
+    std::uint16_t errorLine_ = 0;
+    std::size_t failContext_ = 0;
 };
 
 }  // namespace pekemaru

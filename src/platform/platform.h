@@ -39,6 +39,7 @@ struct Sound {
     int channels = 0;            // of the file
     std::uint32_t lengthMs = 0;  // whole milliseconds, rounded down
     std::shared_ptr<const SoundSamples> samples;  // empty in a backend that plays nothing
+    std::string name;  // the path it was loaded from, for records and tests
 };
 
 // Why a wave file could not be made ready to play.

@@ -77,6 +77,12 @@ TEST_F(ConsoleLocate, CaretFollowsTheCursorAndIsHiddenWhileTextIsDrawn) {
     EXPECT_EQ(platform.carets.back().column, 3);
     EXPECT_EQ(platform.carets.back().row, 4);
 
+    at(1, 4);
+    EXPECT_TRUE(console.caretOn()) << "a locate without a switch keeps the caret";
+    EXPECT_TRUE(platform.carets.back().visible);
+    EXPECT_EQ(platform.carets.back().column, 1);
+
+    at(3, 4);
     platform.forget();
     console.writeText("AB");
     ASSERT_EQ(platform.carets.size(), 2u);

@@ -112,6 +112,13 @@ private:
     // A lead byte that ended a write: stored in its cell, drawn once its trail byte follows.
     std::optional<TextCursor> pendingLead_;
     KeyQueue keys_;
+
+    // ---- keyboard side (keyboard.cpp, line_input.cpp, waiting.cpp) ----
+    void dispatch(const platform::Event& event);  // a Close leaves the console closed
+    void queueKey(std::uint8_t code);             // drops the code with a beep when full
+    void awaitEvents();        // blocks until events arrive, dispatches them; ProgramEnd on close
+    std::uint8_t nextCode();   // the next code for line input, waiting for it; 3 breaks
+    std::string editLine();    // the line editor
 };
 
 }  // namespace pekemaru

@@ -1,0 +1,9 @@
+#include "sound/system_beep.h"
+
+namespace pekemaru {
+
+void systemBeep(platform::Platform& platform) {
+    platform.beep();
+}
+
+}  // namespace pekemaru

@@ -56,8 +56,10 @@ class ErrorTrap {
     // handler is never trapped.
     bool enter(const RunError& error, std::uint16_t currentLine);
 
-    // The same decision for an error that no guarded region caught: it goes to the report.
-    // Returns false when the error is to be discarded (another one is being processed).
+    // For an error that reached program start: true when it is to be reported (with
+    // errorNumber() and errorLine(): those of the error a guarded region already sent to
+    // the report, else this one's); false when it is to be discarded. Once a report has
+    // begun, every error is discarded.
     bool beginReport(const RunError& error, std::uint16_t currentLine);
 
     // Ends the handler; the game continues at `point`. Raises 20 when no handler runs. The
@@ -76,6 +78,8 @@ class ErrorTrap {
     HandlerEntry trapTarget_ = HandlerEntry::None;
     bool handlerRunning_ = false;
     bool processingError_ = false;
+    bool reportDecided_ = false;  // enter() sent the error being processed to the report
+    bool reportBegun_ = false;
     ErrorNumber errorNumber_ = 0;
     std::uint16_t errorLine_ = 0;
     std::size_t failContext_ = 0;

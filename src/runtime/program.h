@@ -18,6 +18,9 @@ struct ProgramOptions {
     std::string catalogPath;
 };
 
+// The base name of the running executable, used for dialog titles.
+std::string programBaseName();
+
 // Program start: opens the console (a failure shows the start-up message and gives 0),
 // prepares the services, runs `game`, and runs the end sequence for every way the game
 // ends: its return, RunControl::endProgram, the window closed, a break (break report),

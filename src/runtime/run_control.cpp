@@ -1,0 +1,44 @@
+#include "runtime/run_control.h"
+
+#include "base/run_signals.h"
+
+namespace pekemaru {
+
+void RunControl::openCall() {
+    if (calls_.full()) raise(errc::tooManyCalls);
+    calls_.push(currentLine_);
+}
+
+void RunControl::returnFromSubroutine() {
+    if (calls_.empty()) raise(errc::returnWithoutCall);
+    // A later error in the calling statement reports the caller's line.
+    currentLine_ = calls_.pop();
+}
+
+void RunControl::processEvents() {
+    idleCountdown_ = idleBatch;
+    console_.pumpEvents();
+}
+
+void RunControl::idlePass() {
+    idleCountdown_ = idleBatch;
+    console_.platform().idle();
+}
+
+void RunControl::takeBreak() {
+    console_.takeBreakRequest();
+    doBreak();
+}
+
+void RunControl::doBreak() {
+    if (!breakEnabled_) return;
+    // Program start shows the break report once the game's routine has been left.
+    throw BreakSignal{};
+}
+
+void RunControl::endProgram(int status) {
+    exitStatus_ = status;
+    throw ProgramEnd{status};
+}
+
+}  // namespace pekemaru

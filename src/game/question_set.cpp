@@ -1,0 +1,152 @@
+#include "base/text.h"
+#include "files/file_table.h"
+#include "files/number_parse.h"
+#include "files/number_rules.h"
+#include "game/quiz_routine.h"
+#include "game/texts.h"
+#include "sound/system_beep.h"
+
+namespace pekemaru {
+
+namespace {
+constexpr int setNameChannel = 1;
+constexpr int questionChannel = 1;
+constexpr int firstChoiceChannel = 2;
+constexpr int answerChannel = 7;
+constexpr int countChannel = 8;
+}  // namespace
+
+// [127]-[140] FILENAME.DAT names the set; the eight file names follow from it. No trap of
+// its own: a missing FILENAME.DAT ends the program with the error report.
+void QuizGame::readSetName() {
+    FileTable& files = services_.files;
+    QuestionSet& set = state_.questions;
+    line(128);
+    files.closeAll();
+    line(129);
+    files.open(texts::setNameFile, FileMode::Input, ShareMode::DenyNone, setNameChannel);
+    line(130);
+    files.readLine(setNameChannel, set.setName);
+    line(131);
+    set.questionFile = join(set.setName, texts::questionExtension);
+    constexpr std::string_view choiceExtensions[] = {
+        texts::choiceExtension1, texts::choiceExtension2, texts::choiceExtension3,
+        texts::choiceExtension4, texts::choiceExtension5};
+    for (int i = 0; i < ChoicesPerQuestion; ++i) {
+        line(static_cast<std::uint16_t>(132 + i));
+        set.choiceFiles[i] = join(set.setName, choiceExtensions[i]);
+    }
+    line(137);
+    set.answerFile = join(set.setName, texts::answerExtension);
+    line(138);
+    set.countFile = join(set.setName, texts::countExtension);
+    line(139);
+    files.closeAll();
+    line(140);
+}
+
+// [118]-[126] The player names the next set. The name is not checked: the next game finds
+// out whether its files exist. FILENAME.DAT is written beside the old one and then put in
+// its place, so that it is at every moment the old name or the new one.
+Phase QuizGame::enterSetName() {
+    FileTable& files = services_.files;
+    QuestionSet& set = state_.questions;
+    do {
+        line(119);
+        console_.clear();
+        step();
+        call([this] { listSets(); });
+        line(120);
+        print({item(state_.entryMessage)});
+        step();
+        set.setName = console_.inputLine(texts::setNamePrompt, PromptForm::TextOnly);
+        line(121);
+    } while (set.setName.empty());
+    line(122);
+    removeLeftover(texts::setNameTemporary);
+    line(123);
+    files.open(texts::setNameTemporary, FileMode::Append, ShareMode::DenyWrite, setNameChannel);
+    line(124);
+    files.beginPrint(setNameChannel);
+    files.printText(set.setName, ItemSeparator::EndLine);
+    line(125);
+    files.closeAll();
+    step();
+    files.replaceFile(texts::setNameTemporary, texts::setNameFile);
+    line(126);
+    return Phase::Opening;
+}
+
+// [95]-[117] The call at [22]: true when the set has loaded (the call has returned);
+// false when reading it failed and loadFailed has run, leaving the call open.
+bool QuizGame::loadQuestionSet() {
+    line(96);
+    run_.trap().arm(HandlerEntry::LoadFailed);
+    if (run_.guard([this] { readQuestionFiles(); }) == HandlerEntry::None) {
+        run_.returnFromSubroutine();
+        return true;
+    }
+    loadFailed();
+    return false;
+}
+
+// [97]-[108] The eight files, read row by row until the question file ends. Only its end
+// is tested: a shorter choice or answer file fails the load by reading past its end, and
+// a 101st question fails it on the table's bound.
+void QuizGame::readQuestionFiles() {
+    FileTable& files = services_.files;
+    QuestionSet& set = state_.questions;
+    line(97);
+    print({item(texts::loading)});
+    line(98);
+    set.loadedCount = 0;
+    line(99);
+    files.open(set.questionFile, FileMode::Input, ShareMode::DenyNone, questionChannel);
+    for (int i = 0; i < ChoicesPerQuestion; ++i) {
+        line(static_cast<std::uint16_t>(100 + i));
+        files.open(set.choiceFiles[i], FileMode::Input, ShareMode::DenyNone,
+                   firstChoiceChannel + i);
+    }
+    line(105);
+    files.open(set.answerFile, FileMode::Input, ShareMode::DenyNone, answerChannel);
+    line(106);
+    files.open(set.countFile, FileMode::Input, ShareMode::DenyNone, countChannel);
+    line(107);
+    set.questionCount = storeSingle(parseNumber(files.readLine(countChannel)).value);
+    for (;;) {
+        line(108);
+        if (files.atEnd(questionChannel) != truthFalse) {
+            step();
+            files.closeAll();
+            step();  // the return
+            return;
+        }
+        line(109);
+        set.loadedCount = storeSingle(set.loadedCount + 1);
+        const std::int32_t row = toInteger(set.loadedCount, NumberKind::Int32);
+        line(110);
+        files.readLine(questionChannel, set.questionText.at(row));
+        for (int i = 0; i < ChoicesPerQuestion; ++i) {
+            line(static_cast<std::uint16_t>(111 + i));
+            files.readLine(firstChoiceChannel + i, set.choiceText[i].at(row));
+        }
+        line(116);
+        files.readLine(answerChannel, set.answerText.at(row));
+        line(117);
+    }
+}
+
+// [141]-[145] Any error while the set loads: a beep, the message for the set-name screen,
+// and set-name entry again. The rows read before the error stay in the tables.
+void QuizGame::loadFailed() {
+    line(142);
+    systemBeep(services_.platform);
+    line(143);
+    state_.entryMessage = texts::fileNotFound;
+    line(144);
+    services_.files.closeAll();
+    line(145);
+    run_.resume();
+}
+
+}  // namespace pekemaru

@@ -1,0 +1,93 @@
+#include "game/quiz_game.h"
+
+#include <string>
+
+#include "base/run_error.h"
+#include "files/file_table.h"
+#include "game/quiz_routine.h"
+
+namespace pekemaru {
+
+void runQuizGame(Services& services) {
+    GameState state(services.run.trap());
+    QuizGame game(services, state);
+    game.startUp();
+    Phase phase = Phase::Opening;
+    for (;;) {
+        switch (phase) {
+            case Phase::Opening:
+                phase = game.showOpening();
+                break;
+            case Phase::Title:
+                phase = game.showTitle();
+                break;
+            case Phase::SetNameEntry:
+                phase = game.enterSetName();
+                break;
+            case Phase::Game:
+                phase = game.playOneGame();
+                break;
+        }
+    }
+}
+
+QuizGame::QuizGame(Services& services, GameState& state)
+    : services_(services), run_(services.run), console_(services.console), state_(state) {}
+
+void QuizGame::print(std::initializer_list<PrintItem> items) {
+    console_.beginPrint();
+    if (items.size() == 0) {
+        console_.printText({}, ItemSeparator::EndLine);
+        return;
+    }
+    const PrintItem* last = items.end() - 1;
+    for (const PrintItem& it : items) {
+        const ItemSeparator separator =
+            &it == last ? ItemSeparator::EndLine : ItemSeparator::Adjacent;
+        if (it.isNumber) {
+            console_.printNumber(it.number, it.kind, separator);
+        } else {
+            console_.printText(it.text, separator);
+        }
+    }
+}
+
+void QuizGame::printAt(int column, int row, std::initializer_list<PrintItem> items) {
+    console_.locate(column, row, std::nullopt);
+    step();
+    print(items);
+}
+
+void QuizGame::textColor(int color) {
+    console_.setColor(color, std::nullopt, std::nullopt);
+}
+
+void QuizGame::drainKeys(std::uint16_t n) {
+    std::string key;
+    do {
+        line(n);
+        key = console_.pollKey();
+        step();
+    } while (!key.empty());
+}
+
+void QuizGame::waitForKey(std::uint16_t n) {
+    std::string key;
+    do {
+        line(n);
+        key = console_.pollKey();
+        step();
+    } while (key.empty());
+}
+
+void QuizGame::removeLeftover(std::string_view temporary) {
+    // A missing temporary file is the normal case: only a program ended in the middle of
+    // a rewrite leaves one behind.
+    try {
+        services_.files.deleteFile(temporary);
+    } catch (const RunError& error) {
+        if (error.number != errc::fileNotFound) throw;
+    }
+}
+
+}  // namespace pekemaru

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "files/number_kind.h"
+#include "game/game_state.h"
+#include "runtime/services.h"
+
+namespace pekemaru {
+
+// Where the routine goes on: "continue with X" is a phase handed back to the loop of
+// runQuizGame, not a C++ call, so the C++ stack stays flat however often the player
+// comes back to the title screen. Calls left open by such jumps are counted by RunControl.
+enum class Phase { Opening, Title, SetNameEntry, Game };
+
+// One item of a print statement: a text, or a number in the kind it is printed in
+// (Single for the game's variables, Double for a computed value).
+struct PrintItem {
+    std::string_view text;
+    double number = 0;
+    NumberKind kind = NumberKind::Single;
+    bool isNumber = false;
+};
+inline PrintItem item(std::string_view text) {
+    return {text, 0, NumberKind::Single, false};
+}
+inline PrintItem item(float variable) {
+    return {{}, variable, NumberKind::Single, true};
+}
+inline PrintItem computed(double value) {
+    return {{}, value, NumberKind::Double, true};
+}
+
+// The line numbers of one reading of RANK.DAT: open, loop head, name, score line, score
+// value with the loop's end, close. 0 means the statement continues the line before it.
+struct RankingReadLines {
+    std::uint16_t open, loop, name, scoreText, scoreValue, close;
+};
+
+// The quiz game's operations on its GameState. The code reads like the game's listing:
+// line(n) starts a numbered line (statement stepping, then the line number), step()
+// starts a further statement of the same line, and subroutines are entered through
+// RunControl so that their calls are counted and the caller's line comes back.
+class QuizGame {
+  public:
+    QuizGame(Services& services, GameState& state);
+
+    void startUp();
+    Phase showOpening();
+    Phase showTitle();
+    Phase enterSetName();
+    Phase playOneGame();
+
+  private:
+    // ---- the listing's statements ----
+    void line(std::uint16_t n) { run_.line(n); }
+    void step() { run_.step(); }
+    // A subroutine call statement at the current line.
+    template <class F>
+    void call(F&& body) {
+        run_.callSubroutine(std::forward<F>(body));
+    }
+
+    // One print statement to the console: the items adjacent, a line end after the last.
+    // No items prints an empty line.
+    void print(std::initializer_list<PrintItem> items);
+    // Locate (column, row), then as a second statement print the items.
+    void printAt(int column, int row, std::initializer_list<PrintItem> items);
+    // Text colour only; the background stays as the opening screen set it.
+    void textColor(int color);
+    // The statements [n] key = poll: if key is not empty, go back to [n].
+    void drainKeys(std::uint16_t n);
+    // The statements [n] key = poll: if key is empty, go back to [n].
+    void waitForKey(std::uint16_t n);
+
+    // ---- question set files ----
+    void readSetName();
+    void listSets();
+    bool loadQuestionSet();
+    void readQuestionFiles();
+    void loadFailed();
+
+    // ---- quiz round ----
+    void seedQuestions();
+    void askQuestion();
+    void correctFeedback();
+    void wrongFeedback();
+    // The three commands of one sound effect, on lines first, first + 1 and first + 2.
+    void playEffect(std::uint16_t first, std::string_view waveFile);
+    bool answerKeyIsChoice() const;
+
+    // ---- bonus, results ----
+    void bonusGame();
+    void paceBonusPass();
+    void showResults();
+
+    // ---- ranking ----
+    void prepareRanking();
+    void createRanking();
+    void enterRanking();
+    void showRanking();
+    void readRanking(const RankingReadLines& lines);
+    // Writes rows 1 to 10 as the new RANK.DAT: the loop head on `loop`, name and score on
+    // the next two lines, the loop's end on the third, the close on `close`.
+    void writeRanking(std::uint16_t loop, std::uint16_t close);
+    void makeRoom(int place);
+
+    // ---- credits ----
+    void showCredits();
+
+    // ---- rewriting a file so that it is always whole ----
+    // Removes what an ended program may have left of a temporary file.
+    void removeLeftover(std::string_view temporary);
+
+    Services& services_;
+    RunControl& run_;
+    Console& console_;
+    GameState& state_;
+    // Complete rows (name and score) taken from RANK.DAT by the reading under way.
+    int rankRowsRead_ = 0;
+};
+
+}  // namespace pekemaru

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,14 +69,16 @@ class GlyphSource {
   private:
     struct Font;
     GlyphSource(CellSize cell, std::unique_ptr<Font> font, std::string fontFile);
+    const GlyphMask& cached(std::size_t code, char32_t character, int cells);
     GlyphMask render(char32_t character, int cells) const;
-    GlyphMask makeReplacement(int cells) const;
+    GlyphMask emptyMask(int cells) const;
 
     CellSize cell_;
     std::unique_ptr<Font> font_;
     std::string fontFile_;
-    std::vector<std::unique_ptr<GlyphMask>> cache_;  // by code: byte, or lead * 256 + trail
-    std::unique_ptr<GlyphMask> replacement_[2];
+    std::deque<GlyphMask> masks_;           // every glyph rendered so far
+    std::vector<const GlyphMask*> byCode_;  // by code: byte, or lead * 256 + trail
+    const GlyphMask* replacement_[2] = {};  // one and two cells wide
 };
 
 }  // namespace pekemaru::platform

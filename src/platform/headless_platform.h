@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,16 +19,19 @@ namespace pekemaru::platform {
 // the clock is virtual and never sleeps, events are injected by the test, and a script
 // can react to what the screen shows.
 //
-// The virtual clock starts at 0 and moves only when the program waits: waitEvent jumps to
-// its deadline or to the next scheduled event, playing a sound adds its length, and a
-// program that busy-polls with nothing arriving is "stalled" every so often (see
-// stallPolls and stallIdles), which lets stallStepMs pass.
+// The virtual clock starts at 0 and moves only when the program waits: a short
+// waitEvent jumps to its deadline (or to a scheduled event before it), playing a sound
+// adds its length, and waiting for input lets stallStepMs pass or jumps to the next
+// scheduled event. Waiting for input is a waitEvent of longWaitMs or more, or busy
+// polling: stallIdles idle() calls (or stallPolls eventWaiting() calls) in a row with
+// nothing arriving.
 //
-// Whenever the program would wait with no event to take (waitEvent, a stall), the script
-// is called; it may look at the screen and push events. When there is no script, or it
-// has said it is finished, the window is closed instead (a Close event), so that a test
-// never hangs. A script that goes on without pushing anything for patienceMs of virtual
-// time is given up on the same way (gaveUp() then tells).
+// The script is called whenever the program waits or polls with nothing to take (every
+// idle() and waitEvent); it may look at the screen and push events. When the program
+// waits for input and nothing is scheduled, and there is no script or it has said it is
+// finished, the window is closed (a Close event), so that a test never hangs. A script
+// that lets the program wait for input `patience` times in a row without an event is
+// given up on the same way (gaveUp() then tells).
 class HeadlessPlatform final : public Platform {
   public:
     // Called when the program waits with nothing to take. Returns false once it has
@@ -35,12 +39,13 @@ class HeadlessPlatform final : public Platform {
     using Script = std::function<bool(HeadlessPlatform&)>;
 
     struct Options {
-        int fontPixelSize = 16;              // IPAGothic at 16 px: cells of 8 x 16 pixels
-        std::uint32_t stallPolls = 100000;   // eventWaiting() false in a row: a stall
-        std::uint32_t stallIdles = 16;       // idle() in a row with nothing queued: a stall
-        std::uint32_t stallClockReads = 64;  // milliseconds() in a row, nothing queued: a stall
-        std::uint32_t stallStepMs = 10;      // time that passes at a stall
-        std::uint32_t patienceMs = 600000;   // virtual time a script may go without events
+        int fontPixelSize = 16;                // IPAGothic at 16 px: cells of 8 x 16 pixels
+        std::uint32_t stallIdles = 4096;       // idle() in a row, nothing queued: polling
+        std::uint32_t stallPolls = 1u << 20;   // eventWaiting() false in a row: polling
+        std::uint32_t stallClockReads = 1024;  // milliseconds() in a row: a spin wait
+        std::uint32_t stallStepMs = 10;        // time that passes at a stall
+        std::uint32_t longWaitMs = 60000;      // a waitEvent at least this long waits for input
+        std::uint32_t patience = 100;          // input waits in a row without an event
     };
 
     struct Caret {
@@ -104,6 +109,8 @@ class HeadlessPlatform final : public Platform {
     // The local time of day at the current virtual time; it advances with the clock.
     void setLocalTime(TimeOfDay time);
     void advanceClock(std::uint32_t ms);
+    // The virtual time, without counting as a read of the program's.
+    std::uint32_t now() const { return now_; }
 
     // ---- what the program did ----
     const Framebuffer& framebuffer() const { return *framebuffer_; }
@@ -132,14 +139,14 @@ class HeadlessPlatform final : public Platform {
   private:
     struct Scheduled {
         std::uint32_t time;
-        std::uint64_t order;
         Event event;
     };
     void queueDueEvents();
-    bool nextScheduled(std::uint32_t& time) const;
-    bool stall(std::uint32_t deadline, bool timed);
+    const Scheduled* nextScheduled() const;
+    bool callScript();
+    bool waitForInput(std::uint32_t deadline);
+    void passTime(std::uint32_t deadline);
     void deliverClose();
-    void noteActivity();
 
     Options options_;
     std::unique_ptr<GlyphSource> glyphs_;
@@ -148,27 +155,27 @@ class HeadlessPlatform final : public Platform {
 
     std::deque<Event> queue_;
     std::vector<Scheduled> scheduled_;
-    std::uint64_t scheduleOrder_ = 0;
     Script script_;
     bool scriptFinished_ = false;
     bool gaveUp_ = false;
     bool closeDelivered_ = false;
-    int closesSinceEnd_ = 0;
+    int closesDelivered_ = 0;
 
     std::uint32_t now_ = 0;
-    std::uint32_t lastActivity_ = 0;
     std::int64_t timeOfDayOffsetMs_ = 0;
     std::uint32_t falsePolls_ = 0;
     std::uint32_t idles_ = 0;
     std::uint32_t clockReads_ = 0;
+    std::uint32_t inputWaits_ = 0;  // since the last event taken
+    bool inScript_ = false;
 
     Caret caret_;
     std::uint64_t presents_ = 0;
     int beeps_ = 0;
     std::vector<SoundPlayed> sounds_;
     std::vector<Message> messages_;
-    std::uint32_t soundEnds_ = 0;
-    bool soundOn_ = false;
+    std::uint32_t soundEndsAt_ = 0;
+    bool soundStarted_ = false;
 };
 
 }  // namespace pekemaru::platform

@@ -3,12 +3,15 @@
 #include <SDL.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace pekemaru::platform {
 namespace {
@@ -21,45 +24,42 @@ struct FreeWave {
     void operator()(Uint8* buffer) const { SDL_FreeWAV(buffer); }
 };
 
-struct FreeStream {
-    void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
-};
-
 struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-using StreamPtr = std::unique_ptr<SDL_AudioStream, FreeStream>;
-
-StreamPtr converterFor(const SDL_AudioSpec& spec, const AudioFormat& target) {
-    return StreamPtr(SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
-                                        static_cast<Uint8>(target.channels), target.sampleRate));
+// Builds the converter from the file's format to the target's; false when SDL has none
+// (more channels than it can mix down, say).
+bool buildConverter(SDL_AudioCVT& converter, const SDL_AudioSpec& spec, const AudioFormat& target) {
+    return SDL_BuildAudioCVT(&converter, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
+                             static_cast<Uint8>(target.channels), target.sampleRate) >= 0;
 }
 
-// Runs the whole of `bytes` through the converter in one go.
+// Converts the whole sound in one pass. (SDL's streaming converter drops the last few
+// hundred frames when it resamples; the one-pass converter keeps the length.)
 std::optional<SoundSamples> convert(const SDL_AudioSpec& spec, const Uint8* bytes,
                                     std::size_t length, const AudioFormat& target) {
-    const StreamPtr stream = converterFor(spec, target);
-    if (!stream) return std::nullopt;
-    constexpr std::size_t chunk = 1 << 20;  // SDL takes int lengths
-    for (std::size_t done = 0; done < length;) {
-        const std::size_t part = std::min(chunk, length - done);
-        if (SDL_AudioStreamPut(stream.get(), bytes + done, static_cast<int>(part)) != 0) {
-            return std::nullopt;
-        }
-        done += part;
+    SDL_AudioCVT converter{};
+    if (!buildConverter(converter, spec, target)) return std::nullopt;
+    // SDL counts in int; a sound that would grow beyond that is not taken.
+    const auto growth = static_cast<std::size_t>(std::max(converter.len_mult, 1));
+    if (length > static_cast<std::size_t>(std::numeric_limits<int>::max()) / growth) {
+        return std::nullopt;
     }
-    if (SDL_AudioStreamFlush(stream.get()) != 0) return std::nullopt;
+    std::vector<Uint8> work(std::max<std::size_t>(length * growth, 1));
+    std::copy_n(bytes, length, work.begin());
+    converter.buf = work.data();
+    converter.len = static_cast<int>(length);
+    if (converter.needed && SDL_ConvertAudio(&converter) != 0) return std::nullopt;
+    const std::size_t converted =
+        converter.needed ? static_cast<std::size_t>(converter.len_cvt) : length;
+
     SoundSamples out;
     out.format = target;
-    const int available = SDL_AudioStreamAvailable(stream.get());
-    out.samples.resize(static_cast<std::size_t>(available) / sizeof(std::int16_t));
-    const int got = SDL_AudioStreamGet(stream.get(), out.samples.data(), available);
-    if (got < 0) return std::nullopt;
-    // Whole frames only.
-    const std::size_t frameSamples = static_cast<std::size_t>(target.channels);
-    const std::size_t samples = static_cast<std::size_t>(got) / sizeof(std::int16_t);
-    out.samples.resize(samples - samples % frameSamples);
+    const std::size_t frameBytes = sizeof(std::int16_t) * static_cast<std::size_t>(target.channels);
+    const std::size_t frames = converted / frameBytes;
+    out.samples.resize(frames * static_cast<std::size_t>(target.channels));
+    std::memcpy(out.samples.data(), work.data(), frames * frameBytes);
     return out;
 }
 
@@ -88,7 +88,7 @@ WaveLoad decode(SDL_RWops* source, const AudioFormat* target) {
         std::optional<SoundSamples> samples = convert(spec, buffer, frames * frameBytes, *target);
         if (!samples) return failed(WaveProblem::NotWave);
         sound.samples = std::make_shared<const SoundSamples>(std::move(*samples));
-    } else if (!converterFor(spec, AudioFormat{})) {
+    } else if (SDL_AudioCVT check{}; !buildConverter(check, spec, AudioFormat{})) {
         // A file the audio output could not take is refused here as well.
         return failed(WaveProblem::NotWave);
     }

@@ -173,6 +173,9 @@ bool AudioOutput::ready() {
     if (state_ == State::Untried) {
         state_ = State::Unavailable;
         const QuietStandardError quiet;
+        // Started first, SDL would catch SIGINT and SIGTERM for an event queue that a
+        // backend without a window never reads; those signals keep their usual effect.
+        if (SDL_WasInit(SDL_INIT_EVENTS) == 0) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         SDL_AudioSpec wanted{};
         wanted.freq = wantedRate;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -134,6 +136,17 @@ TEST_F(DiskAudio, TheBeepIsAShortSoftTone) {
     const std::int16_t peak = *std::max_element(first, last);
     EXPECT_GT(peak, 32767 / 20);
     EXPECT_LT(peak, 32767 / 3);
+}
+
+TEST_F(DiskAudio, OpeningTheSpeakersLeavesTheSignalsAlone) {
+    // In the terminal nothing reads SDL's event queue: SIGTERM must still end the program.
+    ASSERT_TRUE(output->ready());
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        struct sigaction action {};
+        sigaction(signal, nullptr, &action);
+        EXPECT_EQ(action.sa_handler, SIG_DFL);
+    }
 }
 
 TEST(NoAudioOutput, EverythingIsQuietAndQuick) {

@@ -2,8 +2,10 @@
 // platform whatever was read ahead.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
+#include <string_view>
 
 #include "base/run_error.h"
 #include "base/text.h"
@@ -19,53 +21,55 @@ constexpr char carriageReturn = 0x0D;
 constexpr char lineFeed = 0x0A;
 constexpr char endOfFileMarker = 0x1A;
 
-// The bytes of a channel from its position on, one at a time, read a chunk at a time.
+// The bytes that need a look of their own; every other byte simply joins the line.
+bool isSpecial(char byte) {
+    return byte == nul || byte == carriageReturn || byte == endOfFileMarker;
+}
+
+// The bytes of a channel from its position up to its size, read a chunk at a time.
 class ChunkReader {
   public:
     explicit ChunkReader(FileChannel& file) : file_(file), offset_(file.position) {}
+    ChunkReader(const ChunkReader&) = delete;
+    ChunkReader& operator=(const ChunkReader&) = delete;
 
-    // Puts the platform position back on the channel position (the read-ahead is not
+    // Puts the platform position back on the channel position (what was read ahead is not
     // consumed), whether the read ends well or not.
     ~ChunkReader() {
-        if (platformOffset() != file_.position) {
+        if (offset_ + (filled_ - next_) != file_.position) {
             ::lseek(file_.descriptor, static_cast<off_t>(file_.position), SEEK_SET);
         }
     }
 
     bool atFileEnd() const { return offset_ >= file_.size; }
-    std::uint64_t offset() const { return offset_; }
 
-    // The next byte, not consumed; only when !atFileEnd(). A file that has become shorter
-    // than its size ends here.
-    bool peek(char& byte) {
-        if (next_ == filled_ && !fill()) return false;
-        byte = chunk_[next_];
-        return true;
+    // The unconsumed bytes of the current chunk, reading the next one when it is used up;
+    // empty at the end of the file. A file that has become shorter than its size ends
+    // where its bytes end.
+    std::string_view available() {
+        if (atFileEnd()) return {};
+        if (next_ == filled_ && !fill()) return {};
+        std::size_t count = std::min<std::uint64_t>(filled_ - next_, file_.size - offset_);
+        return std::string_view(chunk_ + next_, count);
     }
-    void consume() {
-        ++next_;
-        ++offset_;
+    void consume(std::size_t count) {
+        next_ += count;
+        offset_ += count;
     }
-    // Marks the bytes consumed so far as the channel's.
+    // Marks the bytes consumed so far as read by the channel.
     void commit() { file_.position = offset_; }
 
   private:
-    std::uint64_t platformOffset() const { return offset_ + (filled_ - next_); }
-
     bool fill() {
         ssize_t got;
         do {
             got = ::read(file_.descriptor, chunk_, chunkSize);
         } while (got < 0 && errno == EINTR);
         if (got < 0) raise(errc::deviceFailure);
-        if (got == 0) {
-            // Someone cut the file short: its end is here, so reading stops.
-            file_.size = offset_;
-            return false;
-        }
         filled_ = static_cast<std::size_t>(got);
         next_ = 0;
-        return true;
+        if (got == 0) file_.size = offset_;  // cut short by someone else: its end is here
+        return got > 0;
     }
 
     FileChannel& file_;
@@ -74,6 +78,11 @@ class ChunkReader {
     std::size_t filled_ = 0;
     std::size_t next_ = 0;
 };
+
+void appendToLine(std::string& line, std::string_view bytes) {
+    if (line.size() + bytes.size() > maxTextLength) raise(errc::textTooLong);
+    line.append(bytes);
+}
 
 }  // namespace
 
@@ -84,22 +93,30 @@ void FileTable::readLine(int number, std::string& line) {
 
     std::string text;
     ChunkReader reader(file);
-    char byte;
     try {
-        while (!reader.atFileEnd() && reader.peek(byte)) {
-            reader.consume();
-            if (byte == nul) continue;
+        for (std::string_view bytes = reader.available(); !bytes.empty();
+             bytes = reader.available()) {
+            std::size_t plain = 0;
+            while (plain < bytes.size() && !isSpecial(bytes[plain]))
+                ++plain;
+            appendToLine(text, bytes.substr(0, plain));
+            reader.consume(plain);
+            if (plain == bytes.size()) continue;
+
+            char byte = bytes[plain];
+            reader.consume(1);
             if (byte == carriageReturn) {
-                // CR ends the line, and an LF right after it belongs to that line end.
-                char after;
-                if (!reader.atFileEnd() && reader.peek(after) && after == lineFeed) {
-                    reader.consume();
-                }
+                // CR ends the line, and an LF right after it belongs to that line end, even
+                // when it comes in the next chunk.
+                std::string_view after = reader.available();
+                if (!after.empty() && after.front() == lineFeed) reader.consume(1);
                 break;
             }
-            if (byte == endOfFileMarker && reader.atFileEnd()) break;
-            if (text.size() == maxTextLength) raise(errc::textTooLong);
-            text += byte;
+            if (byte == endOfFileMarker) {
+                if (reader.atFileEnd()) break;  // the marker that close writes
+                appendToLine(text, std::string_view(&byte, 1));
+            }
+            // NUL bytes are dropped.
         }
     } catch (const std::bad_alloc&) {
         raise(errc::outOfMemory);

@@ -259,12 +259,13 @@ void InputDecoder::sequenceGrown(std::deque<Event>& events) {
         emitKey(exact->key, exact->shift, events);
         return;
     }
+    if (prefix) return;  // a known sequence may go on (ESC [ [ A of the Linux console)
     const Match syntax = syntaxMatch();
     if (syntax == Match::Complete) {
         finishSyntactic(events);
         return;
     }
-    if (prefix || syntax == Match::Prefix) return;
+    if (syntax == Match::Prefix) return;
     // Not a key: Escape was typed, then the following bytes (Alt with a key sends that).
     std::string rest = sequence_.substr(1);
     sequence_.clear();
@@ -306,19 +307,10 @@ void InputDecoder::finishSyntactic(std::deque<Event>& events) {
 void InputDecoder::emitKey(Key key, bool shift, std::deque<Event>& events) {
     emitText(events);
     Event event;
-    if (shift) {
-        event.kind = EventKind::ShiftDown;
-        events.push_back(event);
-    }
     event.kind = EventKind::KeyDown;
     event.key = key;
     event.shift = shift;
     events.push_back(event);
-    if (shift) {
-        Event up;
-        up.kind = EventKind::ShiftUp;
-        events.push_back(up);
-    }
 }
 
 void InputDecoder::emitText(std::deque<Event>& events) {

@@ -1,6 +1,7 @@
 // The program's entry point: the platform chosen for this run, then the quiz game on it.
 
 #include <memory>
+#include <string>
 
 #include "game/quiz_game.h"
 #include "platform/open_platform.h"
@@ -9,10 +10,13 @@
 
 int main(int argc, char** argv) {
     using namespace pekemaru;
+    ProgramOptions options;
+    options.programName = platform::programTitle(argc > 0 ? argv[0] : nullptr);
     std::unique_ptr<platform::Platform> platform = platform::openPlatform(argc, argv);
     if (!platform) {
-        reportStartupFailure(nullptr, programBaseName() + ".EXE", StartupFailure::Other);
+        // Neither a window nor a terminal: the start-up message, then the exit with 0.
+        reportStartupFailure(nullptr, options.programName + ".EXE", StartupFailure::Other);
         return 0;
     }
-    return runProgram(*platform, runQuizGame);
+    return runProgram(*platform, runQuizGame, options);
 }

@@ -1,8 +1,6 @@
 #include "runtime/startup_failure.h"
 
-#include <iostream>
-
-#include "platform/cp932.h"
+#include "platform/open_platform.h"
 #include "runtime/texts.h"
 
 namespace pekemaru {
@@ -16,8 +14,7 @@ void reportStartupFailure(platform::Platform* platform, std::string_view title,
         platform->showMessage(title, text);
         return;
     }
-    // Nothing to show a message with: standard error, in the terminal's UTF-8.
-    std::cerr << platform::cp932ToUtf8(title) << ": " << platform::cp932ToUtf8(text) << '\n';
+    pekemaru::platform::showStartupMessage(title, text);
 }
 
 }  // namespace pekemaru

@@ -12,7 +12,7 @@ enum class StartupFailure {
 };
 
 // The message for a failure before the game starts: a message box titled `title` with
-// the kind's text. Without a platform the message goes to standard error.
+// the kind's text. Without a platform: the start-up message of the platform layer.
 void reportStartupFailure(platform::Platform* platform, std::string_view title,
                           StartupFailure kind);
 

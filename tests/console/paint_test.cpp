@@ -85,10 +85,10 @@ TEST_F(ConsolePaint, AFailingPaintChangesNeitherThePlaneNorTheLastPoint) {
 
 TEST_F(ConsolePaint, APointOffThePlaneFillsNothingButBecomesTheLastPoint) {
     // The plane is 640 x 384 pixels with the recording platform's 8 x 16 cells.
-    for (auto [x, y] : {std::pair{-1.0, 0.0}, {640.0, 0.0}, {0.0, 384.0}, {0.0, -0.6}}) {
-        SCOPED_TRACE(::testing::Message() << x << "," << y);
+    for (const auto& point : {std::pair{-1.0, 0.0}, {640.0, 0.0}, {0.0, 384.0}, {0.0, -0.6}}) {
+        SCOPED_TRACE(::testing::Message() << point.first << "," << point.second);
         platform.forget();
-        EXPECT_EQ(errorOf([&] { console.paint(x, y, 8, false); }), 0);
+        EXPECT_EQ(errorOf([&] { console.paint(point.first, point.second, 8, false); }), 0);
         EXPECT_TRUE(platform.fills.empty());
     }
     console.paint(-10, -10, 8, false);

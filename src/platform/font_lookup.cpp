@@ -40,3 +40,16 @@ std::vector<std::string> japaneseFontCandidates() {
 }
 
 }  // namespace pekemaru::platform
+
+// fontconfig leaks a little of the system configuration it parses on first use; that is
+// not ours to free, so the leak checker of sanitized builds is told to let it pass.
+#if defined(__SANITIZE_ADDRESS__)
+#define PEKEMARU_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PEKEMARU_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef PEKEMARU_LEAK_CHECKED
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

@@ -1,53 +1,12 @@
 #include "platform/glyph_source.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
-#include <cstring>
 
 #include "platform/cp932.h"
 #include "platform/font_lookup.h"
+#include "platform/glyph_font.h"
 
 namespace pekemaru::platform {
-
-struct GlyphSource::Font {
-    TTF_Font* font = nullptr;
-    int ascent = 0;
-
-    Font(const std::string& path, int pixelSize) {
-        if (TTF_Init() != 0) return;
-        font = TTF_OpenFont(path.c_str(), pixelSize);
-        if (font == nullptr) {
-            TTF_Quit();
-            return;
-        }
-        ascent = TTF_FontAscent(font);
-    }
-    ~Font() {
-        if (font == nullptr) return;
-        TTF_CloseFont(font);
-        TTF_Quit();
-    }
-    Font(const Font&) = delete;
-    Font& operator=(const Font&) = delete;
-
-    int advance(char32_t c) const {
-        int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
-        if (TTF_GlyphMetrics32(font, c, &minX, &maxX, &minY, &maxY, &advance) != 0) return -1;
-        return advance;
-    }
-
-    // A fixed-pitch font that can show Japanese: あ is there and full-width characters
-    // advance exactly twice as far as half-width ones.
-    bool fitsTheGrid() const {
-        if (!TTF_GlyphIsProvided32(font, U'あ') || !TTF_GlyphIsProvided32(font, U'A')) {
-            return false;
-        }
-        const int half = advance(U'A');
-        return half > 0 && advance(U'あ') == 2 * half && advance(U'.') == half;
-    }
-};
 
 namespace {
 
@@ -115,12 +74,9 @@ std::unique_ptr<GlyphSource> GlyphSource::open(int pixelSize) {
 }
 
 std::unique_ptr<GlyphSource> GlyphSource::openFile(const std::string& path, int pixelSize) {
-    auto font = std::make_unique<Font>(path, evenSize(pixelSize));
-    if (font->font == nullptr || !font->fitsTheGrid()) return nullptr;
-    int width = 0;
-    if (TTF_SizeUTF8(font->font, ".", &width, nullptr) != 0 || width <= 0) return nullptr;
-    const CellSize cell{width, TTF_FontHeight(font->font)};
-    if (cell.height <= 0) return nullptr;
+    auto font = GlyphFont::open(path, evenSize(pixelSize));
+    if (!font) return nullptr;
+    const CellSize cell = font->cellSize();
     return std::unique_ptr<GlyphSource>(new GlyphSource(cell, std::move(font), path));
 }
 
@@ -128,7 +84,7 @@ std::unique_ptr<GlyphSource> GlyphSource::boxes(CellSize cell) {
     return std::unique_ptr<GlyphSource>(new GlyphSource(cell, nullptr, {}));
 }
 
-GlyphSource::GlyphSource(CellSize cell, std::unique_ptr<Font> font, std::string fontFile)
+GlyphSource::GlyphSource(CellSize cell, std::unique_ptr<GlyphFont> font, std::string fontFile)
     : cell_(cell), font_(std::move(font)), fontFile_(std::move(fontFile)), byCode_(codeCount) {
     for (int cells = 1; cells <= 2; ++cells) {
         GlyphMask& box = masks_.emplace_back(emptyMask(cells));
@@ -160,9 +116,9 @@ const GlyphMask& GlyphSource::doubleByte(std::uint8_t lead, std::uint8_t trail) 
 }
 
 const GlyphMask& GlyphSource::cached(std::size_t code, char32_t character, int cells) {
-    const bool shown = character != replacementCharacter &&
-                       (font_ == nullptr ? character >= U' ' && character != 0x7F
-                                         : TTF_GlyphIsProvided32(font_->font, character) != 0);
+    const bool shown =
+        character != replacementCharacter &&
+        (font_ == nullptr ? character >= U' ' && character != 0x7F : font_->provides(character));
     byCode_[code] =
         shown ? &masks_.emplace_back(render(character, cells)) : replacement_[cells - 1];
     return *byCode_[code];
@@ -177,43 +133,13 @@ GlyphMask GlyphSource::emptyMask(int cells) const {
     return mask;
 }
 
-// Renders the glyph with its pen origin at the left edge of the cell and its top line at
-// the top of the cell, whatever the rendered surface's size, and clips it to the cells.
 GlyphMask GlyphSource::render(char32_t character, int cells) const {
     GlyphMask mask = emptyMask(cells);
     if (font_ == nullptr) {
         if (!isBlank(character)) drawSolidBox(mask);
-        findSpans(mask);
-        return mask;
+    } else {
+        font_->draw(character, mask.coverage.data(), mask.width, mask.height);
     }
-    int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
-    TTF_GlyphMetrics32(font_->font, character, &minX, &maxX, &minY, &maxY, &advance);
-    SDL_Surface* surface =
-        TTF_RenderGlyph32_Blended(font_->font, character, SDL_Color{255, 255, 255, 255});
-    if (surface == nullptr) return *replacement_[cells - 1];
-    SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
-                            ? surface
-                            : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (argb != nullptr && SDL_LockSurface(argb) == 0) {
-        // The surface grows to the left for glyphs that start before the pen and upwards
-        // for glyphs that rise above the ascent.
-        const int originX = std::max(0, -minX);
-        const int originY = std::max(0, maxY - font_->ascent);
-        const int rows = std::min(mask.height, argb->h - originY);
-        const int columns = std::min(mask.width, argb->w - originX);
-        for (int y = 0; y < rows; ++y) {
-            const std::uint8_t* source =
-                static_cast<const std::uint8_t*>(argb->pixels) + (y + originY) * argb->pitch;
-            for (int x = 0; x < columns; ++x) {
-                std::uint32_t pixel = 0;
-                std::memcpy(&pixel, source + 4 * (x + originX), sizeof pixel);
-                setCoverage(mask, x, y, static_cast<std::uint8_t>(pixel >> 24));
-            }
-        }
-        SDL_UnlockSurface(argb);
-    }
-    if (argb != nullptr && argb != surface) SDL_FreeSurface(argb);
-    SDL_FreeSurface(surface);
     findSpans(mask);
     return mask;
 }

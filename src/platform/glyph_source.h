@@ -11,6 +11,8 @@
 
 namespace pekemaru::platform {
 
+class GlyphFont;
+
 // One glyph as an 8-bit coverage mask exactly one or two cells large, the glyph already
 // placed at the cell origin and clipped to its cells.
 struct GlyphMask {
@@ -67,14 +69,13 @@ class GlyphSource {
     const GlyphMask& replacement(int cells);
 
   private:
-    struct Font;
-    GlyphSource(CellSize cell, std::unique_ptr<Font> font, std::string fontFile);
+    GlyphSource(CellSize cell, std::unique_ptr<GlyphFont> font, std::string fontFile);
     const GlyphMask& cached(std::size_t code, char32_t character, int cells);
     GlyphMask render(char32_t character, int cells) const;
     GlyphMask emptyMask(int cells) const;
 
     CellSize cell_;
-    std::unique_ptr<Font> font_;
+    std::unique_ptr<GlyphFont> font_;
     std::string fontFile_;
     std::deque<GlyphMask> masks_;           // every glyph rendered so far
     std::vector<const GlyphMask*> byCode_;  // by code: byte, or lead * 256 + trail

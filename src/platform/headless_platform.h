@@ -156,7 +156,7 @@ class HeadlessPlatform final : public Platform {
     std::deque<Event> queue_;
     std::vector<Scheduled> scheduled_;
     Script script_;
-    bool scriptFinished_ = false;
+    bool scriptFinished_ = true;  // also while there is no script
     bool gaveUp_ = false;
     bool closeDelivered_ = false;
     int closesDelivered_ = 0;

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen_emulator.h"
+
+namespace pekemaru::testing {
+
+// A pseudo-terminal pair for tests: the test holds the master side (it types and reads
+// what is shown), the program the slave side.
+class PseudoTerminal {
+  public:
+    PseudoTerminal(int columns, int rows);
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    int master() const { return master_; }
+    int slave() const { return slave_; }
+    const std::string& slaveName() const { return slaveName_; }
+
+    void resize(int columns, int rows);
+    void type(std::string_view bytes);
+    // What the program wrote, waiting up to `timeoutMs` for the first byte; empty on timeout.
+    std::string read(int timeoutMs);
+    // The terminal's modes as the program left them.
+    termios modes() const;
+    void closeSlave();
+    void closeMaster();  // the terminal hangs up
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slaveName_;
+};
+
+// A program running with the pseudo-terminal as its controlling terminal, and what its
+// screen shows, read through a ScreenEmulator.
+class ProgramOnTerminal {
+  public:
+    ProgramOnTerminal(std::vector<std::string> arguments, std::vector<std::string> environment,
+                      const std::string& directory, int columns = 80, int rows = 24);
+    ~ProgramOnTerminal();
+
+    PseudoTerminal& terminal() { return terminal_; }
+    ScreenEmulator& screen() { return screen_; }
+    pid_t pid() const { return pid_; }
+    // The modes of the terminal before the program started.
+    const termios& modesBefore() const { return modesBefore_; }
+
+    void type(std::string_view bytes) { terminal_.type(bytes); }
+    // Reads the program's output until `utf8` shows anywhere on the screen; false when it
+    // has not shown after `timeoutMs`.
+    bool waitFor(std::string_view utf8, int timeoutMs = 20000);
+    // The first row showing `utf8`, or -1.
+    int rowShowing(std::string_view utf8) const;
+    // Types `key` until the screen no longer shows `utf8` (a key typed while the program
+    // empties its key queue is lost, so it is typed again after a while); false when the
+    // screen still shows it after `attempts` tries.
+    bool typeUntilGone(std::string_view key, std::string_view utf8, int attempts = 10);
+
+    // Reads (and shows) the output until the program ends; its wait status, or -1 when it
+    // has not ended after `timeoutMs` (it is then killed).
+    int waitForExit(int timeoutMs = 20000);
+    // Waits until the program has stopped (job control); false after `timeoutMs`.
+    bool waitForStop(int timeoutMs = 20000);
+
+  private:
+    void pump(int timeoutMs);
+
+    PseudoTerminal terminal_;
+    ScreenEmulator screen_;
+    termios modesBefore_{};
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+// Whether two sets of terminal modes are the same in every flag and control character.
+bool sameModes(const termios& a, const termios& b);
+
+}  // namespace pekemaru::testing

@@ -117,12 +117,7 @@ void Framebuffer::drawGlyph(const GlyphMask& glyph, int x, int y, Pixel ink) {
         const std::uint8_t* coverage = &glyph.coverage[static_cast<std::size_t>(row * glyph.width)];
         Pixel* target = &display_[index(x, y + row)];
         for (int column = span.begin; column < span.end; ++column) {
-            const std::uint8_t a = coverage[column];
-            if (a == 255) {
-                target[column] = ink;
-            } else if (a != 0) {
-                target[column] = blend(target[column], ink, a);
-            }
+            target[column] = blend(target[column], ink, coverage[column]);
         }
     }
 }

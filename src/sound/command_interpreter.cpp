@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 
+#include "base/run_error.h"
+#include "files/name_resolution.h"
 #include "sound/command_words.h"
 
 namespace pekemaru {
@@ -104,7 +106,15 @@ MediaReply CommandInterpreter::open(Words words, platform::Platform& platform) {
         return failure(MediaResult::UnknownExtension);
     }
 
-    platform::WaveLoad load = platform.loadWave(file);
+    // File names follow the rule of the file channels: without a file of the exact name,
+    // the one whose name differs only in the case of its letters.
+    std::string path;
+    try {
+        path = resolveName(file).path;
+    } catch (const RunError&) {
+        return failure(MediaResult::AmbiguousFile);
+    }
+    platform::WaveLoad load = platform.loadWave(path);
     if (!load.sound) {
         return failure(load.problem == platform::WaveProblem::None ? MediaResult::NotWave
                                                                    : resultOf(load.problem));

@@ -21,9 +21,10 @@ struct MediaReply {
 // blanks and compared without regard to case (file names keep theirs); a file name in
 // double quotes may contain blanks. Positions and lengths are in milliseconds.
 //
-//   open FILE [type waveaudio] [alias NAME]  opens FILE (relative to the working directory)
-//                                     under NAME, or under FILE itself without an alias;
-//                                     without a type the name must end in ".wav"
+//   open FILE [type waveaudio] [alias NAME]  opens FILE (relative to the working directory,
+//                                     found as the file channels find names) under NAME,
+//                                     or under FILE itself without an alias; without a
+//                                     type the name must end in ".wav"
 //   play NAME [from MS] [to MS]       plays from MS (default: the start, every time) to MS
 //                                     (default: the end); with "wait" it returns when the
 //                                     sound has been heard, else at once

@@ -2,16 +2,14 @@
 
 #include <limits>
 
+#include "base/text.h"
+
 namespace pekemaru {
 
 namespace {
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-bool isLeadByte(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ enum class MediaResult : std::uint32_t {
     FileUnreadable = 15,     // the file exists but cannot be read
     NotWave = 16,            // the file is not a wave file this system can play
     NoAudioOutput = 17,      // there is no audio device to play on
+    AmbiguousFile = 18,      // no file of the exact name, several that differ only in case
 };
 
 struct MediaResultEntry {
@@ -54,6 +55,7 @@ inline constexpr MediaResultEntry mediaResults[] = {
     {MediaResult::FileUnreadable, "file cannot be read"},
     {MediaResult::NotWave, "not a wave file"},
     {MediaResult::NoAudioOutput, "no audio output"},
+    {MediaResult::AmbiguousFile, "file name matches several files"},
 };
 
 constexpr std::string_view mediaResultText(MediaResult result) {

@@ -23,6 +23,8 @@ class MediaCommands : public ::testing::Test {
         testing::writeFile("tone.wav", tone);
         testing::writeFile("with blank.wav", tone);
         testing::writeFile("tone.mp3", tone);
+        testing::writeFile("Double.wav", tone);
+        testing::writeFile("DOUBLE.wav", tone);
         testing::writeFile("text.wav", {'h', 'e', 'l', 'l', 'o', '\n'});
         std::filesystem::create_directory("folder.wav");
         MediaDevice::create(&slot);
@@ -82,12 +84,15 @@ TEST_F(MediaCommands, CommandsGiveTheirResultsAndLeaveTheAliasesAsExpected) {
           {"open with blank.wav alias r", R::UnknownWord},
           {"open \"with blank.wav alias r", R::UnclosedQuote}}},
         {"an empty command", {{"", R::EmptyCommand}, {" \t ", R::EmptyCommand}}},
-        {"words in mixed case; file names keep theirs",
+        {"words in mixed case",
          {{"OPEN tone.wav ALIAS Wave1", R::Ok},
           {"Play WAVE1 Notify Wait", R::Ok},
           {"STATUS wave1 MODE", R::Ok, "stopped"},
-          {"Close wave1", R::Ok},
-          {"open TONE.WAV alias x", R::FileMissing}}},
+          {"Close wave1", R::Ok}}},
+        {"file names found ignoring case when no exact one exists",
+         {{"open TONE.WAV alias a", R::Ok},
+          {"open Double.wav alias b", R::Ok},
+          {"open double.wav alias c", R::AmbiguousFile}}},
         {"a missing file silences the whole effect",
          {{"open o.wav alias wave1", R::FileMissing},
           {"play wave1 notify wait", R::UnknownAlias},

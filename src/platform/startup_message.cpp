@@ -1,0 +1,46 @@
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/cp932.h"
+#include "platform/open_platform.h"
+
+// What program start needs before any backend exists: the title, and a way to tell of a
+// failure.
+namespace pekemaru::platform {
+
+namespace {
+
+std::string baseName(std::string_view path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+    return std::string(path.substr(0, path.find('.')));
+}
+
+}  // namespace
+
+std::string programTitle(const char* argv0) {
+    if (argv0 != nullptr) {
+        std::string title = baseName(argv0);
+        if (!title.empty()) return title;
+    }
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        std::string title = baseName(executable.string());
+        if (!title.empty()) return title;
+    }
+    return "pekemaru";
+}
+
+void showStartupMessage(std::string_view title, std::string_view text) {
+    const std::string utf8Title = cp932ToUtf8(title);
+    const std::string utf8Text = cp932ToUtf8(text);
+    std::fprintf(stderr, "%s: %s\n", utf8Title.c_str(), utf8Text.c_str());
+    // Without a display this fails at once, and standard error is all there is.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf8Title.c_str(), utf8Text.c_str(), nullptr);
+}
+
+}  // namespace pekemaru::platform

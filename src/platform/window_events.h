@@ -1,0 +1,47 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/event.h"
+
+namespace pekemaru::platform {
+
+// Turns SDL's keyboard, text, mouse-button and window events into the platform's events.
+// Free of any window: tests feed it synthetic SDL_Event structs.
+//
+// It keeps the little state the translation needs: the modifier keys as the last key
+// event reported them, whether an input method's composition is open, whether the event
+// before was a key press with no composition open (a text event right after it comes from
+// that one key, not from an input method's commit), and whether Close was already given.
+class EventTranslator {
+  public:
+    // Appends the events `sdl` stands for to `out` (none for events of no interest).
+    void translate(const SDL_Event& sdl, std::vector<Event>& out);
+
+    // Whether an input method's composition is open (Return and Backspace belong to it).
+    bool composing() const { return composing_; }
+
+  private:
+    void keyDown(const SDL_KeyboardEvent& key, std::vector<Event>& out);
+    void keyUp(const SDL_KeyboardEvent& key, std::vector<Event>& out);
+    void textInput(const char* utf8, bool fromOneKey, std::vector<Event>& out);
+    void windowEvent(const SDL_WindowEvent& window, std::vector<Event>& out);
+    void close(std::vector<Event>& out);
+
+    Uint16 modifiers_ = KMOD_NONE;
+    bool composing_ = false;
+    bool afterKeyPress_ = false;
+    bool closed_ = false;
+};
+
+// The control code a key press gives as a character (Enter 13, Backspace 8, Tab 9,
+// Escape 27, Ctrl with a letter 1..26); nullopt for other keys.
+std::optional<char> controlCode(SDL_Keycode sym, SDL_Scancode scancode, Uint16 modifiers);
+
+// The key without a character a key press stands for; nullopt for other keys.
+std::optional<Key> characterlessKey(SDL_Keycode sym, Uint16 modifiers);
+
+}  // namespace pekemaru::platform

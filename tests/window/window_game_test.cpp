@@ -1,0 +1,211 @@
+// The real program in a real window on a virtual X server: its size, what the title
+// screen shows, and the quit key. Run by CTest through xvfb-run; skipped elsewhere.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/png_writer.h"
+#include "window/x11_session.h"
+
+namespace pekemaru::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t darkGreen = 0x008000;
+
+const char* environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// Waits for `ready` to hold, looking again every few milliseconds; false when it has not
+// come true within `limit` (the program is then broken, not slow: the limit is generous).
+bool eventually(const std::function<bool()>& ready, std::chrono::seconds limit) {
+    const Clock::time_point end = Clock::now() + limit;
+    while (!ready()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+int run(const std::string& command) {
+    return std::system(command.c_str());
+}
+
+// The program, started in `folder` with standard error going to `errors`.
+pid_t startProgram(const std::string& program, const fs::path& folder, const fs::path& errors) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) dup2(fd, 2);
+    setenv("PEKEMARU_REPORT_CELL", "1", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    execl(program.c_str(), "pekemaru", static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+struct Cell {
+    int width = 0;
+    int height = 0;
+};
+
+// "cell 8x16 font 16 px ..." on the program's standard error.
+std::optional<Cell> reportedCell(const fs::path& errors) {
+    std::ifstream in(errors);
+    std::string word;
+    Cell cell;
+    char times = 0;
+    if (in >> word && word == "cell" && in >> cell.width >> times >> cell.height && times == 'x')
+        return cell;
+    return std::nullopt;
+}
+
+class TitleScreen {
+  public:
+    TitleScreen(const Capture& capture, Cell cell) : capture_(capture), cell_(cell) {}
+
+    // Whether some pixel of the cells [column, column + cells) of `row` shows white ink
+    // at least a quarter covering the dark green background (whose red is 0).
+    bool inked(int column, int row, int cells = 1) const {
+        return any(column, row, cells, [](std::uint32_t p) { return (p >> 16 & 0xFF) >= 64; });
+    }
+    bool hasWhite(int column, int row, int cells) const {
+        return any(column, row, cells, [](std::uint32_t p) { return p == 0xFFFFFF; });
+    }
+    bool plain(int column, int row, int cells = 1) const {
+        return !any(column, row, cells, [](std::uint32_t p) { return p != darkGreen; });
+    }
+
+  private:
+    bool any(int column, int row, int cells, const std::function<bool(std::uint32_t)>& test) const {
+        for (int y = row * cell_.height; y < (row + 1) * cell_.height; ++y)
+            for (int x = column * cell_.width; x < (column + cells) * cell_.width; ++x)
+                if (test(capture_.at(x, y))) return true;
+        return false;
+    }
+    const Capture& capture_;
+    Cell cell_;
+};
+
+// Checks one line of text at (column, row): every character's cells hold ink, every
+// blank's cells only background, and the cells either side of the text too.
+void expectText(const TitleScreen& screen, int column, int row, const std::string& utf8) {
+    EXPECT_TRUE(screen.plain(column - 1, row)) << "left of the text on row " << row;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const int cells = length == 1 ? 1 : 2;
+        SCOPED_TRACE(::testing::Message() << "\"" << utf8.substr(i, length) << "\" at column "
+                                          << column << " row " << row);
+        if (utf8[i] == ' ') {
+            EXPECT_TRUE(screen.plain(column, row));
+        } else {
+            EXPECT_TRUE(screen.inked(column, row, cells));
+        }
+        column += cells;
+        i += static_cast<std::size_t>(length);
+    }
+    EXPECT_TRUE(screen.plain(column, row)) << "right of the text on row " << row;
+}
+
+TEST(RealWindow, ShowsTheTitleScreenInAnEightyByTwentyFourGridAndQuitsOnQ) {
+    const char* program = environment("PEKEMARU_PROGRAM");
+    const char* data = environment("PEKEMARU_DATA");
+    if (environment("PEKEMARU_UNDER_XVFB") == nullptr || program == nullptr || data == nullptr)
+        GTEST_SKIP() << "runs through CTest under xvfb-run";
+    X11Session x11;
+    ASSERT_TRUE(x11.connected());
+    ASSERT_EQ(run("setxkbmap us"), 0);
+
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("pekemaru-window-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const fs::directory_entry& entry : fs::directory_iterator(data))
+        fs::copy_file(entry.path(), folder / entry.path().filename());
+    const fs::path errors = folder / "stderr.txt";
+    const pid_t pid = startProgram(program, folder, errors);
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    const auto exited = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
+    struct KillOnExit {
+        pid_t pid;
+        bool done = false;
+        ~KillOnExit() {
+            if (done) return;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } guard{pid};
+
+    // The size is reported once the window is shown.
+    std::optional<Window> window;
+    std::optional<Cell> cell;
+    ASSERT_TRUE(eventually(
+        [&] {
+            window = x11.findWindow("pekemaru");
+            cell = reportedCell(errors);
+            return window && cell;
+        },
+        std::chrono::seconds(30)))
+        << "no window titled pekemaru, or no cell size reported";
+    EXPECT_EQ(cell->height % 2, 0);
+    const X11Session::Size size = x11.clientSize(*window);
+    EXPECT_EQ(size.width, 80 * cell->width);
+    EXPECT_EQ(size.height, 24 * cell->height);
+
+    // The title screen follows the opening screen after its two-second pause.
+    Capture shot;
+    ASSERT_TRUE(eventually(
+        [&] {
+            shot = x11.capture(*window);
+            return shot.width == size.width && TitleScreen(shot, *cell).inked(32, 14);
+        },
+        std::chrono::seconds(30)))
+        << "the title screen did not appear";
+    const char* shots = environment("PEKEMARU_SCREENSHOT_DIR");
+    const std::string png = std::string(shots != nullptr ? shots : folder.c_str()) + "/title.png";
+    EXPECT_TRUE(
+        platform::writePng(png, shot.pixels.data(), shot.width, shot.height, shot.width * 4));
+    RecordProperty("screenshot", png);
+
+    const TitleScreen screen(shot, *cell);
+    EXPECT_EQ(shot.at(0, 0), darkGreen);
+    EXPECT_EQ(shot.at(shot.width - 1, shot.height - 1), darkGreen);
+    for (const int row : {0, 10, 12, 13, 23}) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(screen.plain(0, row, 80));
+    }
+    expectText(screen, 24, 11, "ぺけまる ver6.0 for windows");
+    expectText(screen, 32, 14, "HIT ANY KEY");
+    EXPECT_TRUE(screen.hasWhite(24, 11, 27));
+    EXPECT_TRUE(screen.hasWhite(32, 14, 11));
+
+    const std::string id = std::to_string(*window);
+    ASSERT_EQ(run("xdotool windowfocus --sync " + id), 0);
+    ASSERT_EQ(run("xdotool key q"), 0);
+    ASSERT_TRUE(eventually(exited, std::chrono::seconds(30))) << "Q did not end the program";
+    guard.done = true;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace pekemaru::testing

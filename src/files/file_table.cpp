@@ -100,14 +100,14 @@ void lockForShare(int fd, FileMode mode, ShareMode share) {
     if (::flock(fd, operation | LOCK_NB) != 0) raise(fileSystemError(errno, false));
 }
 
-// Opens `path` with `flags`, waiting for nothing (a named pipe must not block the open),
-// and makes sure it is a plain file: a directory or a device is refused with 75.
+// Opens `path` with `flags` and makes sure it is a plain file: a directory or a device is
+// refused with 75. The open waits for nothing, so a named pipe cannot block it; on a plain
+// file the non-blocking flag has no effect and stays.
 Descriptor openPlainFile(const std::string& path, int flags, bool creating, struct stat& info) {
     Descriptor fd(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
     if (fd.get() < 0) raise(fileSystemError(errno, creating));
     if (::fstat(fd.get(), &info) != 0) raise(fileSystemError(errno, false));
     if (!S_ISREG(info.st_mode)) raise(errc::accessDenied);
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return Descriptor(fd.release());
 }
 

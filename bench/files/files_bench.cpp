@@ -64,7 +64,8 @@ void hundredReadLines(benchmark::State& state) {
     std::string line;
     files.open(questions.path(), FileMode::Input, ShareMode::DenyNone, 1);
     for (auto _ : state) {
-        files.channel(1).position = 0;  // no seek needed: every read starts at the position
+        // Rewinds the channel and its descriptor together, as a fresh open would leave them.
+        files.channel(1).position = 0;
         ::lseek(files.channel(1).descriptor, 0, SEEK_SET);
         for (int i = 0; i < 100; ++i)
             files.readLine(1, line);

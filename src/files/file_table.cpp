@@ -90,13 +90,9 @@ ShareMode effectiveShare(FileMode mode, ShareMode share) {
 // shared lock for a reader and an exclusive one for a writer; Exclusive takes an
 // exclusive lock; DenyNone takes none. A conflicting lock refuses the open with 75.
 void lockForShare(int fd, FileMode mode, ShareMode share) {
-    int operation;
     if (share == ShareMode::DenyNone) return;
-    if (share == ShareMode::Exclusive || mode != FileMode::Input) {
-        operation = LOCK_EX;
-    } else {
-        operation = LOCK_SH;
-    }
+    bool exclusive = share == ShareMode::Exclusive || mode != FileMode::Input;
+    int operation = exclusive ? LOCK_EX : LOCK_SH;
     if (::flock(fd, operation | LOCK_NB) != 0) raise(fileSystemError(errno, false));
 }
 

@@ -103,8 +103,9 @@ void HeadlessPlatform::idle() {
     queueDueEvents();
     if (!queue_.empty()) return;
     clockReads_ = 0;
-    if (callScript()) return;
-    if (++idles_ >= options_.stallIdles) {
+    ++idles_;
+    if (idles_ % std::max(1u, options_.scriptIdles) == 0 && callScript()) return;
+    if (idles_ >= options_.stallIdles) {
         idles_ = 0;
         waitForInput(now_ + options_.stallStepMs);
     }

@@ -26,9 +26,10 @@ namespace pekemaru::platform {
 // polling: stallIdles idle() calls (or stallPolls eventWaiting() calls) in a row with
 // nothing arriving.
 //
-// The script is called whenever the program waits or polls with nothing to take (every
-// idle() and waitEvent); it may look at the screen and push events. When the program
-// waits for input and nothing is scheduled, and there is no script or it has said it is
+// The script is called whenever the program waits with nothing to take: at every
+// waitEvent, and every scriptIdles idle() calls in a row while it polls (so that it sees
+// screens the program has finished drawing); it may look at the screen and push events. When the
+// program waits for input and nothing is scheduled, and there is no script or it has said it is
 // finished, the window is closed (a Close event), so that a test never hangs. A script
 // that lets the program wait for input `patience` times in a row without an event is
 // given up on the same way (gaveUp() then tells).
@@ -40,6 +41,7 @@ class HeadlessPlatform final : public Platform {
 
     struct Options {
         int fontPixelSize = 16;                // IPAGothic at 16 px: cells of 8 x 16 pixels
+        std::uint32_t scriptIdles = 64;        // idle() in a row between calls of the script
         std::uint32_t stallIdles = 4096;       // idle() in a row, nothing queued: polling
         std::uint32_t stallPolls = 1u << 20;   // eventWaiting() false in a row: polling
         std::uint32_t stallClockReads = 1024;  // milliseconds() in a row: a spin wait

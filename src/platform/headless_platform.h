@@ -28,11 +28,11 @@ namespace pekemaru::platform {
 //
 // The script is called whenever the program waits with nothing to take: at every
 // waitEvent, and every scriptIdles idle() calls in a row while it polls (so that it sees
-// screens the program has finished drawing); it may look at the screen and push events. When the
-// program waits for input and nothing is scheduled, and there is no script or it has said it is
-// finished, the window is closed (a Close event), so that a test never hangs. A script
-// that lets the program wait for input `patience` times in a row without an event is
-// given up on the same way (gaveUp() then tells).
+// screens the program has finished drawing); it may look at the screen and push events.
+// When the program waits for input and nothing is scheduled, and there is no script or
+// it has said it is finished, the window is closed (a Close event), so that a test never
+// hangs. A script that lets the program wait for input `patience` times in a row without
+// an event is given up on the same way (gaveUp() then tells).
 class HeadlessPlatform final : public Platform {
   public:
     // Called when the program waits with nothing to take. Returns false once it has

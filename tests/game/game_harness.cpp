@@ -148,6 +148,11 @@ Player& Player::when(std::string label, Condition condition, Action action) {
     return *this;
 }
 
+Player& Player::whenRepeating(std::string label, Condition condition, Action action) {
+    steps_.push_back({std::move(label), std::move(condition), std::move(action), true});
+    return *this;
+}
+
 void Player::attach(HeadlessPlatform& platform) {
     platform.setScript([this](HeadlessPlatform& p) { return play(p); });
 }
@@ -157,7 +162,18 @@ bool Player::play(HeadlessPlatform& platform) {
     Step& step = steps_[next_];
     if (step.condition(platform)) {
         ++next_;
+        unchangedCalls_ = 0;
         step.action(platform);
+    } else if (next_ > 0 && steps_[next_ - 1].repeating && !platform.eventsPending() &&
+               steps_[next_ - 1].condition(platform)) {
+        // The program goes on for a while between two calls: a screen that stays for
+        // several calls waits for a key that never came.
+        if (++unchangedCalls_ == 3) {
+            unchangedCalls_ = 0;
+            steps_[next_ - 1].action(platform);
+        }
+    } else {
+        unchangedCalls_ = 0;
     }
     return !finished() || platform.eventsPending();
 }
@@ -240,7 +256,7 @@ void addGame(Player& player, const GamePlan& plan,
         "bonus " + std::to_string(plan.multiplier),
         [m = plan.multiplier](HeadlessPlatform& p) { return bonusShowing(p, m); },
         [](HeadlessPlatform& p) { p.typeText(" "); });
-    player.when("results", resultsShown, [&record](HeadlessPlatform& p) {
+    player.whenRepeating("results", resultsShown, [&record](HeadlessPlatform& p) {
         record.results = {p.rowBytes(8), p.rowBytes(10), p.rowBytes(12), p.rowBytes(14)};
         p.typeText("k");
     });
@@ -251,7 +267,7 @@ void addGame(Player& player, const GamePlan& plan,
                         p.typeText(name + "\r");
                     });
     }
-    player.when("ranking", rankingShown, [&record](HeadlessPlatform& p) {
+    player.whenRepeating("ranking", rankingShown, [&record](HeadlessPlatform& p) {
         record.ranking.clear();
         for (int row = 0; row < 12; ++row)
             record.ranking.push_back(p.rowText(row));

@@ -77,6 +77,10 @@ class Player {
     using Action = std::function<void(HeadlessPlatform&)>;
 
     Player& when(std::string label, Condition condition, Action action);
+    // A key for a screen that empties the keyboard before it waits for a key: when the
+    // screen still shows several calls later, the key came before the emptying and the
+    // action is repeated.
+    Player& whenRepeating(std::string label, Condition condition, Action action);
     void attach(HeadlessPlatform& platform);
     bool finished() const { return next_ == steps_.size(); }
     // The label of the step being waited for, for failure messages.
@@ -87,11 +91,13 @@ class Player {
         std::string label;
         Condition condition;
         Action action;
+        bool repeating = false;
     };
     bool play(HeadlessPlatform& platform);
 
     std::vector<Step> steps_;
     std::size_t next_ = 0;
+    int unchangedCalls_ = 0;
 };
 
 // Screens, as the player recognises them.

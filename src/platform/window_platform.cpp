@@ -91,13 +91,16 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     self.view_ = layoutView(width, height, cell, {});
     SDL_ShowWindow(self.window_);
 
+    self.reportFirstFrame_ = options.reportCell;
     if (options.reportCell) {
         std::fprintf(stderr, "cell %dx%d font %d px %s\n", cell.width, cell.height,
                      self.fontPixelSize_, self.glyphs_->fontFile().c_str());
     }
     // At start the window is black.
     self.redrawWindow();
+    self.x11_.attach(self.window_);
     self.lastPumpMs_ = SDL_GetTicks();
+    self.lastLookMs_ = self.lastPumpMs_;
     return platform;
 }
 
@@ -134,7 +137,7 @@ bool WindowPlatform::paint(int x, int y, Rgb color) {
 
 bool WindowPlatform::pollSlowly() {
     const std::uint32_t now = SDL_GetTicks();
-    if (now - lastPumpMs_ < pumpIntervalMs) return false;
+    if (now - lastLookMs_ < pumpIntervalMs) return false;
     pump();
     return !pending_.empty();
 }
@@ -159,6 +162,7 @@ void WindowPlatform::takeSdlEvents() {
 
 void WindowPlatform::afterPump(std::uint32_t now) {
     lastPumpMs_ = now;
+    lastLookMs_ = now;
     blinkCaret(now);
     if (presentDue_ && now - lastUploadMs_ >= frameMs_) flush();
 }
@@ -234,8 +238,19 @@ void WindowPlatform::idle() {
     if (++idlePasses_ < idlePassesBeforeNap || closed_) return;
     // Nothing happens: nap until an event arrives, for a millisecond at most.
     if (presentDue_) flush();
-    SDL_WaitEventTimeout(nullptr, 1);
-    takeSdlEvents();
+    if (!x11_.connected()) {
+        SDL_WaitEventTimeout(nullptr, 1);
+        takeSdlEvents();
+        return;
+    }
+    // On X the nap is a poll of the connection; SDL is pumped only when it has something
+    // to read (or now and then), which keeps an idle loop at a fraction of a percent.
+    if (!x11_.eventsQueued() && SDL_GetTicks() - lastPumpMs_ < quietPumpIntervalMs &&
+        !x11_.waitReadable(napMs)) {
+        lastLookMs_ = SDL_GetTicks();
+        return;
+    }
+    pump();
 }
 
 // ---- clocks, sound, messages ----

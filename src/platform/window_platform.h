@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/window_events.h"
 #include "platform/window_view.h"
+#include "platform/window_x11.h"
 
 namespace pekemaru::platform {
 
@@ -26,9 +27,11 @@ namespace pekemaru::platform {
 class WindowPlatform final : public Platform {
   public:
     struct Options {
-        std::string title;        // UTF-8
-        int fontPixelSize = 0;    // 0: chosen from the display's resolution
-        bool reportCell = false;  // print the cell size and font to standard error
+        std::string title;      // UTF-8
+        int fontPixelSize = 0;  // 0: chosen from the display's resolution
+        // Print the cell size and font, and the wall-clock time of the first frame the
+        // program presents, to standard error (for tests and measurements).
+        bool reportCell = false;
     };
 
     // Opens SDL's video, the font and the window; nullptr with `failure` filled in when
@@ -83,8 +86,12 @@ class WindowPlatform final : public Platform {
   private:
     static constexpr std::uint32_t pollsPerClockRead = 16;
     static constexpr std::uint32_t pumpIntervalMs = 1;
+    // While napping, SDL is pumped at least this often even when the X connection stays
+    // quiet (input methods talk over D-Bus, not X).
+    static constexpr std::uint32_t quietPumpIntervalMs = 10;
     static constexpr std::uint32_t caretBlinkMs = 530;
     static constexpr int idlePassesBeforeNap = 256;
+    static constexpr int napMs = 4;  // a nap on X ends at once when input arrives
 
     WindowPlatform() = default;
 
@@ -118,12 +125,15 @@ class WindowPlatform final : public Platform {
     std::unique_ptr<Framebuffer> frame_;
     AudioOutput audio_;
     int fontPixelSize_ = 0;
+    bool reportFirstFrame_ = false;
 
     EventTranslator translator_;
     std::deque<Event> pending_;
     std::vector<Event> translated_;
     std::uint32_t pollCount_ = 0;
     std::uint32_t lastPumpMs_ = 0;
+    std::uint32_t lastLookMs_ = 0;  // last pump, or last nap that found X quiet
+    X11Waiter x11_;
     int idlePasses_ = 0;
     bool closed_ = false;
 

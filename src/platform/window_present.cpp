@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/window_platform.h"
@@ -72,6 +74,14 @@ void WindowPlatform::present() {
 }
 
 void WindowPlatform::flush() {
+    if (reportFirstFrame_) {
+        reportFirstFrame_ = false;
+        const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+        std::fprintf(
+            stderr, "first frame at %lld ms\n",
+            static_cast<long long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count()));
+    }
     presentDue_ = false;
     lastUploadMs_ = SDL_GetTicks();
     if (surface() == nullptr) {

@@ -31,6 +31,7 @@ void WindowPlatform::relayout() {
     SDL_GetWindowSize(window_, &width, &height);
     view_ = layoutView(width, height, frame_->cellSize(), view_);
     redrawWindow();
+    placeInputRect();
 }
 
 void WindowPlatform::scrollTo(bool vertical, int position) {
@@ -39,6 +40,7 @@ void WindowPlatform::scrollTo(bool vertical, int position) {
     if (!bar.shown || position == bar.position) return;
     view_ = scrolledTo(view_, frame_->cellSize(), vertical, position);
     redrawWindow();
+    placeInputRect();
 }
 
 bool WindowPlatform::handleMouse(const SDL_Event& sdl) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string_view>
 
@@ -18,10 +19,19 @@ namespace {
 constexpr int frameAllowanceWidth = 16;
 constexpr int frameAllowanceHeight = 64;
 
-bool isRealDisplay(const char* driver) {
+// Only a desktop's display is a window: SDL's offscreen and dummy drivers (what it picks
+// without a display) are none, and neither is the console's frame buffer (KMS/DRM), which
+// a window must not take over.
+bool isDesktopDisplay(const char* driver) {
     if (driver == nullptr) return false;
     const std::string_view name(driver);
-    return name != "offscreen" && name != "dummy";
+    return name == "x11" || name == "wayland";
+}
+
+bool displayNamed() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
 // The largest even font size not above `wanted` whose grid fits into `usable`.
@@ -48,11 +58,15 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The input method shows its composition in its own window, placed at the caret.
     SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
+    if (!displayNamed()) {
+        failure = "no display";
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         failure = std::string("no display: ") + SDL_GetError();
         return nullptr;
     }
-    if (!isRealDisplay(SDL_GetCurrentVideoDriver())) {
+    if (!isDesktopDisplay(SDL_GetCurrentVideoDriver())) {
         failure = "no display";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;

@@ -111,6 +111,7 @@ class WindowPlatform final : public Platform {
     void drawScrollBars(SDL_Surface* surface);
     void blinkCaret(std::uint32_t now);
     PixelRect caretRect() const;
+    void placeInputRect();
     bool caretDrawn() const { return caretVisible_ && caretPhase_ && focused_; }
     SDL_Surface* surface();
 

@@ -232,7 +232,11 @@ void WindowPlatform::setCaret(bool visible, int column, int row) {
     caretPhase_ = true;
     nextBlinkMs_ = SDL_GetTicks() + caretBlinkMs;
     if (caretDrawn()) extraDamage_.push_back(caretRect());
-    // The input method's composition window stands at the caret.
+    placeInputRect();
+}
+
+void WindowPlatform::placeInputRect() {
+    // The input method's composition window stands at the caret, where the view shows it.
     const CellSize cell = frame_->cellSize();
     const PixelRect cellRect = view_.toWindow(
         {caretColumn_ * cell.width, caretRow_ * cell.height, cell.width, cell.height});

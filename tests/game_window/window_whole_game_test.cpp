@@ -1,0 +1,258 @@
+// One whole game of the real program in a real window on a virtual X server, typed with
+// xdotool, ending with the ranking file it should write. Run by CTest through xvfb-run;
+// skipped elsewhere.
+//
+// The test reads the window's pixels to know which screen is shown, and types only what
+// that screen waits for. Every answer of the fixture set is 1 and the test always answers
+// 2, so the final score is 0 whatever the questions drawn and the multiplier, and it
+// takes place 1 of the default ranking.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/cp932.h"
+#include "window/x11_session.h"
+
+namespace pekemaru::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t darkGreen = 0x008000;
+constexpr std::uint32_t cyan = 0x00FFFF;
+
+const char* environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// Waits for `ready`, looking again every few milliseconds; false when it has not come
+// true within `limit`, which is generous: the program is then broken, not slow.
+bool eventually(const std::function<bool()>& ready, std::chrono::seconds limit) {
+    const Clock::time_point end = Clock::now() + limit;
+    while (!ready()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes;
+    char c = 0;
+    while (in.get(c))
+        bytes.push_back(c);
+    return bytes;
+}
+
+// Six questions whose right choice is always 1.
+void writeFixture(const fs::path& folder) {
+    std::string questions;
+    std::string answers;
+    std::string choices[5];
+    for (int i = 1; i <= 6; ++i) {
+        questions += platform::cp932(u8"窓の問題") + std::to_string(i) + "\r\n";
+        answers += "1\r\n";
+        for (int c = 0; c < 5; ++c)
+            choices[c] += std::to_string(c + 1) + ". " + platform::cp932(u8"選択肢") + "\r\n";
+    }
+    writeBytes(folder / "WINDOW.Q", questions);
+    for (int c = 0; c < 5; ++c)
+        writeBytes(folder / ("WINDOW.S" + std::to_string(c + 1)), choices[c]);
+    writeBytes(folder / "WINDOW.A", answers);
+    writeBytes(folder / "WINDOW.NO", "6\r\n");
+    writeBytes(folder / "FILENAME.DAT", "WINDOW\r\n\x1a");
+}
+
+pid_t startProgram(const std::string& program, const fs::path& folder, const fs::path& errors) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) dup2(fd, 2);
+    setenv("PEKEMARU_REPORT_CELL", "1", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    execl(program.c_str(), "pekemaru", static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+struct Cell {
+    int width = 0;
+    int height = 0;
+};
+
+// "cell 8x16 ..." on the program's standard error.
+std::optional<Cell> reportedCell(const fs::path& errors) {
+    std::ifstream in(errors);
+    std::string word;
+    Cell cell;
+    char times = 0;
+    if (in >> word && word == "cell" && in >> cell.width >> times >> cell.height && times == 'x')
+        return cell;
+    return std::nullopt;
+}
+
+// What a capture shows, cell by cell.
+class Screen {
+  public:
+    Screen(const Capture& capture, Cell cell) : capture_(capture), cell_(cell) {}
+
+    // Some pixel of the cells is not the background.
+    bool drawn(int column, int row, int cells = 1) const {
+        return any(column, row, cells, [](std::uint32_t p) { return p != darkGreen; });
+    }
+    bool shows(std::uint32_t color, int column, int row, int cells) const {
+        return any(column, row, cells, [color](std::uint32_t p) { return p == color; });
+    }
+
+    bool title() const { return drawn(32, 14, 11) && drawn(24, 11, 27) && !drawn(0, 5, 80); }
+    bool opening() const { return drawn(32, 11, 15) && drawn(34, 12, 10); }
+    // A question whose panel is complete and whose answer has not been judged yet.
+    bool questionWaiting() const {
+        return drawn(15, 5, 4) && drawn(3, 20, 4) && !shows(cyan, 12, 12, 6) && !drawn(0, 0, 80);
+    }
+    bool wrongFeedback() const { return shows(cyan, 12, 12, 6); }
+    bool bonus() const { return drawn(0, 0, 34) && !drawn(0, 5, 80) && !drawn(0, 2, 80); }
+    bool results() const { return drawn(24, 8, 10) && drawn(24, 14, 8) && !drawn(0, 0, 80); }
+    bool namePrompt() const { return drawn(0, 0, 20) && drawn(0, 2, 12) && !drawn(0, 3, 80); }
+    bool ranking() const { return drawn(0, 0, 10) && drawn(0, 10, 10); }
+    bool credits() const { return drawn(24, 7, 20) && drawn(24, 19, 20); }
+
+  private:
+    bool any(int column, int row, int cells, const std::function<bool(std::uint32_t)>& test) const {
+        for (int y = row * cell_.height; y < (row + 1) * cell_.height; ++y)
+            for (int x = column * cell_.width; x < (column + cells) * cell_.width; ++x)
+                if (test(capture_.at(x, y))) return true;
+        return false;
+    }
+    const Capture& capture_;
+    Cell cell_;
+};
+
+int xdotool(const std::string& arguments) {
+    return std::system(("xdotool " + arguments).c_str());
+}
+
+TEST(RealWindowGame, AWholeGameTypedWithXdotoolWritesTheRanking) {
+    const char* program = environment("PEKEMARU_PROGRAM");
+    if (environment("PEKEMARU_UNDER_XVFB") == nullptr || program == nullptr)
+        GTEST_SKIP() << "runs through CTest under xvfb-run";
+    X11Session x11;
+    ASSERT_TRUE(x11.connected());
+    ASSERT_EQ(std::system("setxkbmap us"), 0);
+
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("pekemaru-game-window-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    writeFixture(folder);
+    const fs::path errors = folder / "stderr.txt";
+    const pid_t pid = startProgram(program, folder, errors);
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    struct KillOnExit {
+        pid_t pid;
+        bool done = false;
+        ~KillOnExit() {
+            if (done) return;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } guard{pid};
+
+    std::optional<Window> window;
+    std::optional<Cell> cell;
+    ASSERT_TRUE(eventually(
+        [&] {
+            window = x11.findWindow("pekemaru");
+            cell = reportedCell(errors);
+            return window && cell;
+        },
+        std::chrono::seconds(30)))
+        << "no window titled pekemaru, or no cell size reported";
+    const std::string id = std::to_string(*window);
+
+    Capture shot;
+    // Waits until the window shows a screen of which `is` holds.
+    const auto waitFor = [&](const char* what, bool (Screen::*is)() const) {
+        const bool seen = eventually(
+            [&] {
+                shot = x11.capture(*window);
+                return shot.width == 80 * cell->width && (Screen(shot, *cell).*is)();
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(seen) << "the " << what << " did not appear";
+        return seen;
+    };
+    // A key for a screen that empties the keyboard first: typed again while the screen
+    // stays, in case it came before the emptying.
+    const auto keyUntilGone = [&](const char* key, bool (Screen::*is)() const) {
+        return eventually(
+            [&] {
+                xdotool(std::string("key ") + key);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                shot = x11.capture(*window);
+                return !(Screen(shot, *cell).*is)();
+            },
+            std::chrono::seconds(30));
+    };
+
+    ASSERT_TRUE(waitFor("title screen", &Screen::title));
+    ASSERT_EQ(xdotool("windowfocus --sync " + id), 0);
+    ASSERT_EQ(xdotool("key space"), 0);
+    for (int n = 1; n <= 15; ++n) {
+        SCOPED_TRACE(::testing::Message() << "question " << n);
+        ASSERT_TRUE(waitFor("question", &Screen::questionWaiting));
+        ASSERT_EQ(xdotool("key 2"), 0);
+        ASSERT_TRUE(waitFor("wrong answer's mark", &Screen::wrongFeedback));
+    }
+    ASSERT_TRUE(waitFor("bonus game", &Screen::bonus));
+    ASSERT_EQ(xdotool("key space"), 0);
+    ASSERT_TRUE(waitFor("result screen", &Screen::results));
+    ASSERT_TRUE(keyUntilGone("k", &Screen::results));
+    ASSERT_TRUE(waitFor("name prompt", &Screen::namePrompt));
+    // A repeated key of the result screen may have reached the name: erase it first.
+    ASSERT_EQ(xdotool("key BackSpace BackSpace BackSpace"), 0);
+    ASSERT_EQ(xdotool("type --delay 30 XDOTOOL"), 0);
+    ASSERT_EQ(xdotool("key Return"), 0);
+    ASSERT_TRUE(waitFor("ranking screen", &Screen::ranking));
+    ASSERT_TRUE(keyUntilGone("k", &Screen::ranking));
+    ASSERT_TRUE(waitFor("credits", &Screen::credits));
+    ASSERT_TRUE(waitFor("title screen after the game", &Screen::title));
+    ASSERT_EQ(xdotool("key q"), 0);
+    ASSERT_TRUE(
+        eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(30)))
+        << "Q did not end the program";
+    guard.done = true;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    std::string expected = "XDOTOOL\r\n 0 \r\n";
+    for (int k = 2; k <= 10; ++k)
+        expected += platform::cp932(u8"ぴよたろう") + "\r\n 0 \r\n";
+    expected += "\x1a";
+    EXPECT_EQ(readBytes(folder / "RANK.DAT"), expected);
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace pekemaru::testing

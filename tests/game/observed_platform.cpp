@@ -10,6 +10,8 @@ void ObservedPlatform::drawRun(int row, int column, std::span<const platform::Di
     for (const platform::DisplayCell& cell : cells)
         bytes.push_back(static_cast<char>(cell.byte));
     drawn_.push_back(platform::cp932ToUtf8(bytes));
+    runs_.push_back({row, column, drawn_.back(), cells.empty() ? platform::Rgb{} : cells[0].ink,
+                     deadlines_.size()});
     inner_.drawRun(row, column, cells, reverseGlyph);
 }
 

@@ -19,9 +19,19 @@ class ObservedPlatform final : public platform::Platform {
 
     platform::HeadlessPlatform& headless() { return inner_; }
 
-    // UTF-8 texts of the runs drawn so far, one entry per run.
+    struct Run {
+        int row = 0;
+        int column = 0;
+        std::string text;   // UTF-8
+        platform::Rgb ink;  // of the run's first cell
+        std::size_t waitsBefore = 0;  // timed waits for an event before the run
+    };
+    // The runs drawn so far, in order, and their texts.
+    const std::vector<Run>& runs() const { return runs_; }
     const std::vector<std::string>& drawnTexts() const { return drawn_; }
     bool drew(std::string_view utf8) const;
+    // The deadlines of the program's timed waits for an event, in order.
+    const std::vector<std::uint32_t>& waitDeadlines() const { return deadlines_; }
 
     // How many times the program has asked whether an event waits; run control asks once
     // at every statement start.
@@ -43,7 +53,10 @@ class ObservedPlatform final : public platform::Platform {
     void present() override { inner_.present(); }
     bool eventWaiting() override;
     bool takeEvent(platform::Event& event) override { return inner_.takeEvent(event); }
-    bool waitEvent(std::uint32_t deadline) override { return inner_.waitEvent(deadline); }
+    bool waitEvent(std::uint32_t deadline) override {
+        deadlines_.push_back(deadline);
+        return inner_.waitEvent(deadline);
+    }
     void idle() override { inner_.idle(); }
     std::uint32_t milliseconds() override { return inner_.milliseconds(); }
     platform::TimeOfDay localTime() override { return inner_.localTime(); }
@@ -66,7 +79,9 @@ class ObservedPlatform final : public platform::Platform {
 
   private:
     platform::HeadlessPlatform& inner_;
+    std::vector<Run> runs_;
     std::vector<std::string> drawn_;
+    std::vector<std::uint32_t> deadlines_;
     std::uint64_t eventTests_ = 0;
     std::uint64_t closeAt_ = 0;
     std::function<void(std::uint64_t)> hook_;

@@ -1,0 +1,101 @@
+// The line numbers that the error and break reports show for the game's own statements.
+
+#include <gtest/gtest.h>
+
+#include "game_harness.h"
+
+namespace pekemaru::testing {
+namespace {
+
+struct ReportCase {
+    std::string label;
+    std::function<void()> files;         // the working directory's files, as damaged
+    std::function<void(Player&)> steps;  // what the player does before the report
+    std::vector<std::string> reports;    // one of these is shown
+    std::function<void()> afterwards = [] {};
+};
+void PrintTo(const ReportCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class ReportTest : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(ReportTest, ShowsTheLineOfTheFailingStatement) {
+    const ReportCase& c = GetParam();
+    ScratchDirectory directory;
+    writeQuestionSet("QUIZ", numberedRows("報告", 5));
+    writeSetName("QUIZ");
+    c.files();
+    HeadlessPlatform screen;
+    screen.setLocalTime({21, 0, 30});
+    Player player;
+    c.steps(player);
+    player.when(
+        "report",
+        [&c](HeadlessPlatform& p) {
+            for (const std::string& report : c.reports) {
+                if (p.screenShows(report)) return true;
+            }
+            return false;
+        },
+        [](HeadlessPlatform&) {});
+    player.attach(screen);
+    EXPECT_EQ(runGame(screen), 0);
+    EXPECT_TRUE(player.finished()) << "waiting for " << player.waitingFor() << "\n"
+                                   << screenDump(screen);
+    c.afterwards();
+}
+
+const std::string sevenRankLines = [] {
+    const std::string full = rankingBytes(defaultRanking());
+    std::size_t at = 0;
+    for (int i = 0; i < 7; ++i)
+        at = full.find("\r\n", at) + 2;
+    return full.substr(0, at);
+}();
+
+std::vector<ReportCase> reportCases() {
+    return {
+        {"FILENAME.DAT missing",
+         [] { std::remove("FILENAME.DAT"); },
+         [](Player&) {},
+         {"PEKEWIN6.SRC [129行]:エラー[63]"}},
+        {"FILENAME.DAT empty",
+         [] { writeFile("FILENAME.DAT", ""); },
+         [](Player&) {},
+         {"PEKEWIN6.SRC [130行]:エラー[54]"}},
+        {"a break on the title screen",
+         [] {},
+         [](Player& player) {
+             player.when("title", titleShown, [](HeadlessPlatform& p) { p.typeText("\x03"); });
+         },
+         {"中断しました PEKEWIN6.SRC[17行]", "中断しました PEKEWIN6.SRC[18行]"}},
+        {"RANK.DAT damaged during the game",
+         [] {},
+         [](Player& player) {
+             player.when("title", titleShown, [](HeadlessPlatform& p) { p.typeText(" "); });
+             for (int n = 1; n <= 15; ++n) {
+                 player.when(
+                     "question " + std::to_string(n),
+                     [n](HeadlessPlatform& p) { return questionWaiting(p, n); },
+                     [n](HeadlessPlatform& p) {
+                         if (n == 1) writeFile("RANK.DAT", sevenRankLines);
+                         p.typeText("1");
+                     });
+             }
+             player.when(
+                 "bonus", [](HeadlessPlatform& p) { return bonusShowing(p, 1); },
+                 [](HeadlessPlatform& p) { p.typeText(" "); });
+             player.whenRepeating("results", resultsShown,
+                                  [](HeadlessPlatform& p) { p.typeText("k"); });
+         },
+         {"PEKEWIN6.SRC [181行]:エラー[54]"},
+         // The ranking is read before it is placed in: the damaged file stays as it was.
+         [] { EXPECT_EQ(readFile("RANK.DAT"), sevenRankLines); }},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ReportTest, ::testing::ValuesIn(reportCases()));
+
+}  // namespace
+}  // namespace pekemaru::testing

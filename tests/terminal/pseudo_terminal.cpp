@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +88,62 @@ void PseudoTerminal::closeMaster() {
     master_ = -1;
 }
 
+namespace {
+
+using Report = ProgramOnTerminal::Report;
+
+void send(int fd, Report report) {
+    [[maybe_unused]] const ssize_t n = write(fd, &report, sizeof report);
+}
+
+// Runs in the child: a session of its own on the terminal, like a login shell, that starts
+// the program as a job in the foreground (so that the program gets the terminal's signals,
+// hang-up and job control, as under a shell) and reports on it.
+[[noreturn]] void runJob(PseudoTerminal& terminal, char** argv, char** envp,
+                         const std::string& directory, int reports) {
+    // The test's own ends of the terminal stay with the test: a hang-up must be one.
+    const std::string slaveName = terminal.slaveName();
+    close(terminal.master());
+    close(terminal.slave());
+    setsid();
+    const int slave = open(slaveName.c_str(), O_RDWR);
+    ioctl(slave, TIOCSCTTY, 0);
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        if (slave > 2) close(slave);
+        close(reports);
+        for (int s = 1; s < NSIG; ++s)
+            signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        execve(argv[0], argv, envp);
+        _exit(127);
+    }
+    setpgid(job, job);
+    tcsetpgrp(slave, job);
+    send(reports, {0, job});
+    for (;;) {
+        int status = 0;
+        if (waitpid(job, &status, WUNTRACED) != job) continue;
+        if (WIFSTOPPED(status)) {
+            send(reports, {1, 0});
+        } else {
+            send(reports, {2, status});
+            _exit(0);
+        }
+    }
+}
+
+}  // namespace
+
 ProgramOnTerminal::ProgramOnTerminal(std::vector<std::string> arguments,
                                      std::vector<std::string> environment,
                                      const std::string& directory, int columns, int rows)
@@ -102,33 +157,36 @@ ProgramOnTerminal::ProgramOnTerminal(std::vector<std::string> arguments,
     for (std::string& e : environment)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    const std::string slaveName = terminal_.slaveName();
-    pid_ = fork();
-    if (pid_ == 0) {
-        // A session of its own with the pseudo-terminal as its controlling terminal, so
-        // that it gets the terminal's signals (hang-up, job control) as a login would.
-        setsid();
-        const int slave = open(slaveName.c_str(), O_RDWR);
-        ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        if (slave > 2) close(slave);
-        for (int s = 1; s < NSIG; ++s)
-            signal(s, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
+    int reports[2];
+    if (pipe2(reports, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    leader_ = fork();
+    if (leader_ == 0) {
+        close(reports[0]);
+        runJob(terminal_, argv.data(), envp.data(), directory, reports[1]);
     }
+    close(reports[1]);
+    reports_ = reports[0];
+    Report first;
+    if (nextReport(first, 20000) && first.kind == 0) pid_ = first.value;
 }
 
 ProgramOnTerminal::~ProgramOnTerminal() {
-    if (pid_ > 0 && !exited_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+    if (pid_ > 0 && !exited_) kill(pid_, SIGKILL);
+    if (leader_ > 0) waitpid(leader_, nullptr, 0);
+    if (reports_ >= 0) close(reports_);
+}
+
+bool ProgramOnTerminal::nextReport(Report& report, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        // The terminal is read meanwhile, so that the program never blocks on a full one.
+        pollfd fds[2] = {{reports_, POLLIN, 0}, {terminal_.master(), POLLIN, 0}};
+        const nfds_t count = terminal_.master() >= 0 ? 2 : 1;
+        if (poll(fds, count, millisecondsLeft(end)) <= 0) return false;
+        if (count == 2 && (fds[1].revents & POLLIN) != 0) pump(0);
+        if ((fds[0].revents & (POLLIN | POLLHUP)) != 0) {
+            return ::read(reports_, &report, sizeof report) == static_cast<ssize_t>(sizeof report);
+        }
     }
 }
 
@@ -156,7 +214,7 @@ bool ProgramOnTerminal::waitFor(std::string_view utf8, int timeoutMs) {
 bool ProgramOnTerminal::typeUntilGone(std::string_view key, std::string_view utf8, int attempts) {
     for (int i = 0; i < attempts; ++i) {
         type(key);
-        const auto end = Clock::now() + std::chrono::milliseconds(500);
+        const auto end = Clock::now() + std::chrono::milliseconds(3000);
         while (Clock::now() < end) {
             pump(millisecondsLeft(end));
             if (rowShowing(utf8) < 0) return true;
@@ -166,44 +224,31 @@ bool ProgramOnTerminal::typeUntilGone(std::string_view key, std::string_view utf
 }
 
 int ProgramOnTerminal::waitForExit(int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const int process = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            exited_ = true;
-            if (process >= 0) close(process);
-            // What it wrote last, its goodbye to the terminal included.
+    Report report;
+    while (nextReport(report, timeoutMs)) {
+        if (report.kind != 2) continue;
+        exited_ = true;
+        // What it wrote last, its goodbye to the terminal included.
+        if (terminal_.master() >= 0) {
             for (std::string rest = terminal_.read(0); !rest.empty(); rest = terminal_.read(0)) {
                 screen_.feed(rest);
             }
-            return status;
         }
-        if (Clock::now() >= end) {
-            if (process >= 0) close(process);
-            return -1;
-        }
-        // Reading keeps the program from blocking on a full terminal; the process
-        // descriptor becomes readable when it ends.
-        pollfd fds[2] = {{process, POLLIN, 0}, {terminal_.master(), POLLIN, 0}};
-        poll(fds, terminal_.master() >= 0 ? 2 : 1, millisecondsLeft(end));
-        if ((fds[1].revents & POLLIN) != 0) pump(0);
+        return report.value;
     }
+    return -1;
 }
 
 bool ProgramOnTerminal::waitForStop(int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        int status = 0;
-        const pid_t done = waitpid(pid_, &status, WNOHANG | WUNTRACED);
-        if (done == pid_ && WIFSTOPPED(status)) return true;
-        if (done == pid_) {
+    Report report;
+    while (nextReport(report, timeoutMs)) {
+        if (report.kind == 1) return true;
+        if (report.kind == 2) {
             exited_ = true;
             return false;
         }
-        if (Clock::now() >= end) return false;
-        pump(std::min(50, millisecondsLeft(end)));
     }
+    return false;
 }
 
 bool sameModes(const termios& a, const termios& b) {

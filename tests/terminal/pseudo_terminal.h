@@ -70,13 +70,22 @@ class ProgramOnTerminal {
     // Waits until the program has stopped (job control); false after `timeoutMs`.
     bool waitForStop(int timeoutMs = 20000);
 
+    // What the program's parent tells the test: the program's pid, a stop, the end.
+    struct Report {
+        int kind = 0;  // 0 pid, 1 stopped, 2 ended
+        int value = 0;
+    };
+
   private:
     void pump(int timeoutMs);
+    bool nextReport(Report& report, int timeoutMs);
 
     PseudoTerminal terminal_;
     ScreenEmulator screen_;
     termios modesBefore_{};
+    pid_t leader_ = -1;  // the session on the terminal that runs the program as a job
     pid_t pid_ = -1;
+    int reports_ = -1;  // what the leader tells about the program
     bool exited_ = false;
 };
 

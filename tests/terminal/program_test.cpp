@@ -123,7 +123,7 @@ TEST_F(TerminalProgramTest, ACompleteGameEndsWithTheExpectedRanking) {
 struct WayOut {
     const char* what;
     void (*leave)(ProgramOnTerminal&);
-    bool exitsNormally = true;  // status 0; otherwise killed by SIGSEGV
+    bool exitsNormally = true;  // status 0; otherwise it crashes
     bool terminalRemains = true;
 };
 
@@ -159,8 +159,9 @@ TEST_F(TerminalProgramTest, EveryWayOutGivesTheTerminalBack) {
             ASSERT_TRUE(WIFEXITED(status)) << status;
             EXPECT_EQ(WEXITSTATUS(status), 0);
         } else {
-            ASSERT_TRUE(WIFSIGNALED(status)) << status;
-            EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+            // Killed by the signal, or ended with an error where a sanitizer reports it.
+            ASSERT_NE(status, -1);
+            EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) != 0) << status;
         }
         if (!way.terminalRemains) continue;
         EXPECT_TRUE(sameModes(program->terminal().modes(), program->modesBefore()));

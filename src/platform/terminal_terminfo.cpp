@@ -39,19 +39,10 @@ constexpr std::array<KeyCapability, 23> keyCapabilities{{
     {"kf11", Key::F11, false},     {"kf12", Key::F12, false},
 }};
 
-TerminalCapabilities ansiDefaults() {
-    TerminalCapabilities caps;
-    caps.hideCursor = "\x1b[?25l";
-    caps.showCursor = "\x1b[?25h";
-    caps.resetAttributes = "\x1b[m";
-    caps.alert = "\a";
-    return caps;
-}
-
 }  // namespace
 
 TerminalCapabilities loadTerminalCapabilities(const std::string& term) {
-    TerminalCapabilities caps = ansiDefaults();
+    TerminalCapabilities caps;
     if (term.empty()) return caps;
     int status = 0;
     // The entry is read for its strings only; nothing of curses draws or reads.

@@ -10,18 +10,6 @@ namespace {
 
 constexpr std::array<int, 6> cubeLevels{0, 95, 135, 175, 215, 255};
 
-// The basic colours as xterm shows them by default: a fair stand-in for most themes.
-constexpr std::array<Rgb, 8> basicColors{{
-    {0, 0, 0},
-    {205, 0, 0},
-    {0, 205, 0},
-    {205, 205, 0},
-    {0, 0, 238},
-    {205, 0, 205},
-    {0, 205, 205},
-    {229, 229, 229},
-}};
-
 int distance(Rgb a, Rgb b) {
     const int dr = a.r - b.r;
     const int dg = a.g - b.g;
@@ -91,11 +79,11 @@ int nearestPalette256(Rgb color) {
 }
 
 int nearestPalette8(Rgb color) {
-    int best = 0;
-    for (int i = 1; i < 8; ++i) {
-        if (distance(basicColors[i], color) < distance(basicColors[best], color)) best = i;
-    }
-    return best;
+    // The eight colours are the corners of the colour cube, in whatever shades the
+    // terminal's theme gives them: each channel is on where the colour has it lit. (By
+    // distance to typical shades grey would come out yellow.)
+    const auto lit = [](std::uint8_t channel) { return channel >= 64 ? 1 : 0; };
+    return lit(color.r) + 2 * lit(color.g) + 4 * lit(color.b);
 }
 
 void appendColors(std::string& out, Rgb ink, Rgb paper, ColorDepth depth) {

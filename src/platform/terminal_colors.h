@@ -20,7 +20,8 @@ ColorDepth chooseColorDepth(std::string_view colorterm, int terminfoColors, bool
 int nearestPalette256(Rgb color);
 
 // The nearest of the eight basic colours, in their ANSI order (0 black, 1 red, 2 green,
-// 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white).
+// 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white): dark and bright shades of a colour both
+// give the basic colour, grey and silver give white.
 int nearestPalette8(Rgb color);
 
 // Appends one SGR sequence selecting `ink` as foreground and `paper` as background.

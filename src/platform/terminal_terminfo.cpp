@@ -18,7 +18,7 @@ std::string stringCapability(const char* name) {
 std::string caretBarSequence() {
     const char* value = tigetstr("Ss");
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-    const char* filled = tiparm(value, 6);
+    const char* filled = tiparm(value, 5);
     return filled == nullptr ? std::string{} : std::string{filled};
 }
 

@@ -17,17 +17,17 @@ struct KeyBinding {
 // What the terminal database says about the terminal in use. Strings are empty where the
 // terminal has no such capability.
 struct TerminalCapabilities {
-    bool known = false;                      // the terminal type was found in the database
-    std::string enterScreen;                 // smcup: the alternate screen
-    std::string leaveScreen;                 // rmcup
-    std::string keypadOn;                    // smkx: keys send the sequences listed in `keys`
-    std::string keypadOff;                   // rmkx
-    std::string wrapOff;                     // rmam: writing the last column does not wrap
-    std::string wrapOn;                      // smam
-    std::string hideCursor = "\x1b[?25l";    // civis (ANSI where the database has none)
-    std::string showCursor = "\x1b[?25h";    // cnorm
-    std::string caretBar;                    // Ss with 6 (a steady bar), where the terminal has it
-    std::string caretDefault;                // Se
+    bool known = false;                    // the terminal type was found in the database
+    std::string enterScreen;               // smcup: the alternate screen
+    std::string leaveScreen;               // rmcup
+    std::string keypadOn;                  // smkx: keys send the sequences listed in `keys`
+    std::string keypadOff;                 // rmkx
+    std::string wrapOff;                   // rmam: writing the last column does not wrap
+    std::string wrapOn;                    // smam
+    std::string hideCursor = "\x1b[?25l";  // civis (ANSI where the database has none)
+    std::string showCursor = "\x1b[?25h";  // cnorm
+    std::string caretBar;                  // Ss with 5 (a blinking bar), where the terminal has it
+    std::string caretDefault;              // Se
     std::string resetAttributes = "\x1b[m";  // sgr0
     std::string alert = "\a";                // bel
     int colors = 8;

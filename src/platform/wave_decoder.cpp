@@ -16,6 +16,11 @@
 namespace pekemaru::platform {
 namespace {
 
+// Sample rates outside these are no sound anyone recorded; a few bytes claiming 1 Hz would
+// convert to gigabytes.
+constexpr int lowestRate = 1000;
+constexpr int highestRate = 384000;
+
 WaveLoad failed(WaveProblem problem) {
     return {std::nullopt, problem};
 }
@@ -59,7 +64,7 @@ std::optional<SoundSamples> convert(const SDL_AudioSpec& spec, const Uint8* byte
     const std::size_t frameBytes = sizeof(std::int16_t) * static_cast<std::size_t>(target.channels);
     const std::size_t frames = converted / frameBytes;
     out.samples.resize(frames * static_cast<std::size_t>(target.channels));
-    std::memcpy(out.samples.data(), work.data(), frames * frameBytes);
+    if (frames > 0) std::memcpy(out.samples.data(), work.data(), frames * frameBytes);
     return out;
 }
 
@@ -75,7 +80,9 @@ WaveLoad decode(SDL_RWops* source, const AudioFormat* target) {
     const std::unique_ptr<Uint8, FreeWave> owned(buffer);
     const std::size_t frameBytes =
         static_cast<std::size_t>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-    if (frameBytes == 0 || spec.freq <= 0) return failed(WaveProblem::NotWave);
+    if (frameBytes == 0 || spec.freq < lowestRate || spec.freq > highestRate) {
+        return failed(WaveProblem::NotWave);
+    }
     const std::size_t frames = length / frameBytes;
 
     Sound sound;

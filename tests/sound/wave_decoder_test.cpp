@@ -101,6 +101,7 @@ TEST(WaveDecoder, WhatIsNoPlayableWaveIsRefused) {
         {"12-bit samples", testing::waveBytes({1, 1, 8000, 12}, data)},
         {"nine channels", testing::waveBytes({1, 9, 8000, 16}, std::vector<std::uint8_t>(72))},
         {"rate 0", testing::waveBytes({1, 1, 0, 16}, data)},
+        {"rate 1 Hz", testing::waveBytes({1, 1, 1, 16}, data)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

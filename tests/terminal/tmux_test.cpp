@@ -84,7 +84,7 @@ const std::vector<ColorCase> colorCases{
 };
 
 TEST(TerminalInTmux, TheScreenReadsBackCellForCell) {
-    if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
+    if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
     for (const ColorCase& colors : colorCases) {
         SCOPED_TRACE(colors.what);
         const fs::path directory =

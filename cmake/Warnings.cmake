@@ -4,11 +4,6 @@ function(pekemaru_warnings target)
         -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
         -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
         -Werror)
-    # gcc 12 reports overlaps inside std::string's own copies at -O3 that cannot happen
-    # (GCC bug 105651); the warning stays on for every other compiler.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-        target_compile_options(${target} PRIVATE -Wno-restrict)
-    endif()
 endfunction()
 
 # A library of one folder of src/: every .cpp in it, include paths rooted at src/.

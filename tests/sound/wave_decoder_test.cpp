@@ -14,14 +14,14 @@ namespace {
 
 using platform::AudioFormat;
 using platform::WaveProblem;
-using testing::WaveSpec;
+using testing::WaveHeader;
 
 constexpr AudioFormat output{48000, 2};
 
 TEST(WaveDecoder, CommonFormsBecomeSixteenBitFramesOfTheOutput) {
     struct Case {
         const char* name;
-        WaveSpec spec;
+        WaveHeader header;
         std::vector<std::uint8_t> data;
         std::vector<std::int16_t> expected;  // one sample per frame: both channels hold it
     };
@@ -37,7 +37,7 @@ TEST(WaveDecoder, CommonFormsBecomeSixteenBitFramesOfTheOutput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const platform::WaveLoad load =
-            platform::decodeWave(testing::waveBytes(c.spec, c.data), &output);
+            platform::decodeWave(testing::waveBytes(c.header, c.data), &output);
         ASSERT_EQ(load.problem, WaveProblem::None);
         ASSERT_TRUE(load.sound && load.sound->samples);
         const std::vector<std::int16_t>& got = load.sound->samples->samples;

@@ -12,7 +12,7 @@
 namespace pekemaru::testing {
 
 // The bytes of a wave file with one fmt chunk and one data chunk.
-struct WaveSpec {
+struct WaveHeader {
     std::uint16_t formatTag = 1;  // 1 PCM, 6 A-law, 7 mu-law
     std::uint16_t channels = 1;
     std::uint32_t sampleRate = 48000;
@@ -24,25 +24,25 @@ inline void putLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value,
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-inline std::vector<std::uint8_t> waveBytes(const WaveSpec& spec,
+inline std::vector<std::uint8_t> waveBytes(const WaveHeader& header,
                                            const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> out;
     const auto tag = [&](const char* t) {
         for (int i = 0; i < 4; ++i)
             out.push_back(static_cast<std::uint8_t>(t[i]));
     };
-    const std::uint32_t blockAlign = spec.channels * spec.bitsPerSample / 8u;
+    const std::uint32_t blockAlign = header.channels * header.bitsPerSample / 8u;
     tag("RIFF");
     putLittleEndian(out, static_cast<std::uint32_t>(36 + data.size()), 4);
     tag("WAVE");
     tag("fmt ");
     putLittleEndian(out, 16, 4);
-    putLittleEndian(out, spec.formatTag, 2);
-    putLittleEndian(out, spec.channels, 2);
-    putLittleEndian(out, spec.sampleRate, 4);
-    putLittleEndian(out, spec.sampleRate * blockAlign, 4);
+    putLittleEndian(out, header.formatTag, 2);
+    putLittleEndian(out, header.channels, 2);
+    putLittleEndian(out, header.sampleRate, 4);
+    putLittleEndian(out, header.sampleRate * blockAlign, 4);
     putLittleEndian(out, blockAlign, 2);
-    putLittleEndian(out, spec.bitsPerSample, 2);
+    putLittleEndian(out, header.bitsPerSample, 2);
     tag("data");
     putLittleEndian(out, static_cast<std::uint32_t>(data.size()), 4);
     out.insert(out.end(), data.begin(), data.end());

@@ -90,6 +90,9 @@ TEST_F(TerminalProgramTest, ACompleteGameEndsWithTheExpectedRanking) {
     ASSERT_TRUE(program->waitFor("スペースを押してね"));
     program->type(" ");
     ASSERT_TRUE(program->waitFor("正解率は 100 %"));
+    // The number of right answers is the result screen's last line: the lines above are
+    // on the screen once it is.
+    ASSERT_TRUE(program->waitFor("正解数 15 "));
     const std::string bonusLine = program->screen().rowText(10);
     const std::size_t times = bonusLine.find(" x ");
     ASSERT_NE(times, std::string::npos) << bonusLine;

@@ -232,10 +232,11 @@ bool TerminalPlatform::waitEvent(std::uint32_t deadline) {
 void TerminalPlatform::idle() {
     flush();
     if (++idlePasses_ < idlePassesBeforeNap) return;
-    // Long idle: wait for input a millisecond at a time instead of spinning.
+    // Long idle: wait for input a few milliseconds at a time instead of spinning; input
+    // ends the wait at once, so a key is still taken as soon as it arrives.
     idlePasses_ = idlePassesBeforeNap;
     if (!events_.empty()) return;
-    readInput(1);
+    readInput(napMs);
     lastPollMs_ = milliseconds();
     expireEscape(lastPollMs_);
 }

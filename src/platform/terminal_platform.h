@@ -71,6 +71,7 @@ class TerminalPlatform final : public Platform {
     static constexpr std::uint32_t frameMs = 16;
     // idle() calls in a row before each further one naps.
     static constexpr std::uint32_t idlePassesBeforeNap = 1000;
+    static constexpr int napMs = 4;
 
   private:
     void readInput(int timeoutMs);

@@ -250,7 +250,7 @@ bool WindowPlatform::waitEvent(std::uint32_t deadline) {
 
 void WindowPlatform::idle() {
     if (++idlePasses_ < idlePassesBeforeNap || closed_) return;
-    // Nothing happens: nap until an event arrives, for a millisecond at most.
+    // Nothing happens: nap until an event arrives, for a few milliseconds at most.
     if (presentDue_) flush();
     if (!x11_.connected()) {
         SDL_WaitEventTimeout(nullptr, 1);

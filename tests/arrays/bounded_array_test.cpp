@@ -6,24 +6,18 @@
 #include <string>
 #include <type_traits>
 
+#include "support/raised.h"
+
 namespace pekemaru {
 namespace {
+
+using testing::raisedBy;
 
 // Stands in for the error trap: only whether a handler runs matters to an array.
 struct HandlerState {
     bool running = false;
     bool handlerRunning() const { return running; }
 };
-
-template <typename Action>
-ErrorNumber raisedBy(Action&& action) {
-    try {
-        action();
-    } catch (const RunError& error) {
-        return error.number;
-    }
-    return 0;
-}
 
 static_assert(std::is_constructible_v<BoundedArray<std::string>, const ErrorTrap&>);
 static_assert(std::is_constructible_v<BoundedArray<float>, const ErrorTrap&>);

@@ -5,18 +5,12 @@
 #include <string>
 
 #include "base/run_error.h"
+#include "support/raised.h"
 
 namespace pekemaru {
 namespace {
 
-ErrorNumber errorOf(auto&& operation) {
-    try {
-        operation();
-    } catch (const RunError& e) {
-        return e.number;
-    }
-    return 0;
-}
+using testing::raisedBy;
 
 TEST(Text, MidTakesFromOneBasedStartAndCutsTheCount) {
     struct Case {
@@ -37,17 +31,17 @@ TEST(Text, RightTakesTheLastBytes) {
 }
 
 TEST(Text, BadArgumentsRaiseTheirNumbers) {
-    EXPECT_EQ(errorOf([] { mid("abc", 0, 1); }), errc::illegalArgument);
-    EXPECT_EQ(errorOf([] { mid("abc", 1, -1); }), errc::illegalArgument);
-    EXPECT_EQ(errorOf([] { right("abc", -1); }), errc::illegalArgument);
+    EXPECT_EQ(raisedBy([] { mid("abc", 0, 1); }), errc::illegalArgument);
+    EXPECT_EQ(raisedBy([] { mid("abc", 1, -1); }), errc::illegalArgument);
+    EXPECT_EQ(raisedBy([] { right("abc", -1); }), errc::illegalArgument);
     const std::string half(maxTextLength / 2 + 1, 'x');
-    EXPECT_EQ(errorOf([&] { join(half, half); }), errc::textTooLong);
+    EXPECT_EQ(raisedBy([&] { join(half, half); }), errc::textTooLong);
     EXPECT_EQ(join(std::string(maxTextLength - 1, 'x'), "y").size(), maxTextLength);
 }
 
 TEST(Text, RaisingZeroReturns) {
-    EXPECT_EQ(errorOf([] { raiseError(0); }), 0);
-    EXPECT_EQ(errorOf([] { raiseError(63); }), 63);
+    EXPECT_EQ(raisedBy([] { raiseError(0); }), 0);
+    EXPECT_EQ(raisedBy([] { raiseError(63); }), 63);
 }
 
 }  // namespace

@@ -7,19 +7,9 @@
 #include "base/run_error.h"
 #include "console/console.h"
 #include "recording_platform.h"
+#include "support/raised.h"
 
 namespace pekemaru::testing {
-
-// The number a call raises, or 0 when it raises nothing.
-template <typename F>
-ErrorNumber errorOf(F&& call) {
-    try {
-        call();
-    } catch (const RunError& error) {
-        return error.number;
-    }
-    return 0;
-}
 
 // An open console on a recording platform, with the opening's drawing forgotten.
 class ConsoleTest : public ::testing::Test {

@@ -64,7 +64,7 @@ TEST_F(ConsoleLocate, AcceptsTheGridAndRejectsAnythingOutsideWithoutChange) {
         SCOPED_TRACE(::testing::Message() << c.column.value_or(-99) << "," << c.row.value_or(-99)
                                           << "," << c.cursorSwitch.value_or(-99));
         console.locate(10, 5, 0);
-        EXPECT_EQ(errorOf([&] { console.locate(c.column, c.row, c.cursorSwitch); }), c.error);
+        EXPECT_EQ(raisedBy([&] { console.locate(c.column, c.row, c.cursorSwitch); }), c.error);
         expectCursor(c.expectColumn, c.expectRow);
         EXPECT_EQ(console.caretOn(), c.expectCaret);
     }
@@ -143,7 +143,7 @@ TEST_F(ConsoleColors, ANumberOutsideTheTablesRaises5AndChangesNothing) {
         SCOPED_TRACE(::testing::Message()
                      << c.text.value_or(-99) << "," << c.background.value_or(-99) << ","
                      << c.graphics.value_or(-99));
-        EXPECT_EQ(errorOf([&] { console.setColor(c.text, c.background, c.graphics); }), 5);
+        EXPECT_EQ(raisedBy([&] { console.setColor(c.text, c.background, c.graphics); }), 5);
         EXPECT_EQ(console.colors().text, before.text);
         EXPECT_EQ(console.colors().background, before.background);
         EXPECT_EQ(console.colors().graphics, before.graphics);
@@ -231,7 +231,7 @@ TEST(ConsoleClosed, EveryOperationRaises1000) {
     platform.forget();
     for (const auto& [name, operation] : operations) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(errorOf(operation), 1000);
+        EXPECT_EQ(raisedBy(operation), 1000);
     }
     EXPECT_TRUE(platform.runs.empty());
     EXPECT_TRUE(platform.clears.empty());

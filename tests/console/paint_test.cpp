@@ -73,7 +73,7 @@ TEST_F(ConsolePaint, AFailingPaintChangesNeitherThePlaneNorTheLastPoint) {
         console.paint(100, 50, 8, false);
         platform.forget();
         platform.paintSucceeds = c.paintSucceeds;
-        EXPECT_EQ(errorOf([&] { console.paint(c.x, c.y, c.color, c.relative); }), c.error);
+        EXPECT_EQ(raisedBy([&] { console.paint(c.x, c.y, c.color, c.relative); }), c.error);
         EXPECT_TRUE(platform.fills.empty());
         platform.paintSucceeds = true;
         console.paint(1, 1, 8, true);
@@ -88,7 +88,7 @@ TEST_F(ConsolePaint, APointOffThePlaneFillsNothingButBecomesTheLastPoint) {
     for (const auto& point : {std::pair{-1.0, 0.0}, {640.0, 0.0}, {0.0, 384.0}, {0.0, -0.6}}) {
         SCOPED_TRACE(::testing::Message() << point.first << "," << point.second);
         platform.forget();
-        EXPECT_EQ(errorOf([&] { console.paint(point.first, point.second, 8, false); }), 0);
+        EXPECT_EQ(raisedBy([&] { console.paint(point.first, point.second, 8, false); }), 0);
         EXPECT_TRUE(platform.fills.empty());
     }
     console.paint(-10, -10, 8, false);

@@ -105,7 +105,7 @@ TEST_F(ConsolePixels, PaintOnTheBlackScreenTurnsEverythingDarkGreenOnce) {
     const auto before = displayed();
     console.paint(0, 0, 8, false);
     EXPECT_EQ(displayed(), before);
-    EXPECT_EQ(errorOf([&] { console.paint(0, 0, 16, false); }), 5);
+    EXPECT_EQ(raisedBy([&] { console.paint(0, 0, 16, false); }), 5);
     EXPECT_EQ(displayed(), before);
 
     // A clear still fills with the background, not with the paint colour.

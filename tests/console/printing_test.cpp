@@ -141,7 +141,7 @@ TEST_F(ConsolePrinting, ANumberThatCannotBeConvertedRaises6AndPrintsNothing) {
     for (double value : {std::numeric_limits<double>::infinity(),
                          -std::numeric_limits<double>::infinity(), std::nan("")}) {
         SCOPED_TRACE(value);
-        EXPECT_EQ(errorOf([&] {
+        EXPECT_EQ(raisedBy([&] {
                       console.printNumber(value, NumberKind::Double, ItemSeparator::EndLine);
                   }),
                   6);

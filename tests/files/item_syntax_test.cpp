@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/file_table.h"
-#include "raised.h"
+#include "support/raised.h"
 #include "temporary_directory.h"
 
 namespace pekemaru {

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "raised.h"
+#include "support/raised.h"
 #include "temporary_directory.h"
 
 namespace pekemaru {

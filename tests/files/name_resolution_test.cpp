@@ -6,7 +6,7 @@
 #include <string>
 
 #include "files/file_table.h"
-#include "raised.h"
+#include "support/raised.h"
 #include "temporary_directory.h"
 
 namespace pekemaru {

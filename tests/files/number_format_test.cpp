@@ -4,7 +4,7 @@
 
 #include "files/number_format.h"
 #include "files/number_rules.h"
-#include "raised.h"
+#include "support/raised.h"
 
 namespace pekemaru {
 namespace {

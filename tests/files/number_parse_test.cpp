@@ -3,7 +3,7 @@
 #include <string>
 
 #include "files/number_parse.h"
-#include "raised.h"
+#include "support/raised.h"
 
 namespace pekemaru {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "files/number_rules.h"
-#include "raised.h"
+#include "support/raised.h"
 
 namespace pekemaru {
 namespace {

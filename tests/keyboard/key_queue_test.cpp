@@ -5,6 +5,7 @@
 #include "base/run_error.h"
 #include "base/run_signals.h"
 #include "keyboard_fixture.h"
+#include "support/raised.h"
 
 namespace pekemaru::testing {
 namespace {
@@ -88,12 +89,7 @@ TEST_F(KeyboardTest, BreakCodeIsRequestedOnArrivalAndBreaksWhenPolled) {
 TEST_F(KeyboardTest, PollAfterTheWindowHasGoneRaises1000) {
     platform.push(ScriptedPlatform::of(EventKind::Close));
     EXPECT_THROW(console.pumpEvents(), ProgramEnd);
-    try {
-        console.pollKey();
-        FAIL() << "no error";
-    } catch (const RunError& error) {
-        EXPECT_EQ(error.number, errc::objectMissing);
-    }
+    EXPECT_EQ(raisedBy([&] { console.pollKey(); }), errc::objectMissing);
 }
 
 TEST_F(KeyboardTest, ClockTextIsTwoDigitsEach) {

@@ -7,6 +7,7 @@
 #include "base/run_error.h"
 #include "base/run_signals.h"
 #include "keyboard_fixture.h"
+#include "support/raised.h"
 
 namespace pekemaru::testing {
 namespace {
@@ -294,12 +295,8 @@ TEST_F(LineInputTest, CtrlXEndsTheLineBeforeTheBreak) {
 TEST_F(LineInputTest, InputWithTheWindowGoneRaises1000) {
     platform.push(ScriptedPlatform::of(EventKind::Close));
     EXPECT_THROW(console.pumpEvents(), ProgramEnd);
-    try {
-        console.inputLine("", PromptForm::QuestionOnly);
-        FAIL() << "no error";
-    } catch (const RunError& error) {
-        EXPECT_EQ(error.number, errc::objectMissing);
-    }
+    EXPECT_EQ(raisedBy([&] { console.inputLine("", PromptForm::QuestionOnly); }),
+              errc::objectMissing);
 }
 
 }  // namespace

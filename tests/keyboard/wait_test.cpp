@@ -3,20 +3,12 @@
 #include "base/run_error.h"
 #include "base/run_signals.h"
 #include "keyboard_fixture.h"
+#include "support/raised.h"
 
 namespace pekemaru::testing {
 namespace {
 
 using platform::EventKind;
-
-ErrorNumber errorOfWait(Console& console, int hundredths) {
-    try {
-        console.wait(hundredths);
-    } catch (const RunError& error) {
-        return error.number;
-    }
-    return 0;
-}
 
 TEST_F(KeyboardTest, WaitTakesItsTimeBlockingInsteadOfPolling) {
     console.wait(200);
@@ -34,7 +26,7 @@ TEST_F(KeyboardTest, WaitRangeIs0To3276) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hundredths);
         const std::uint32_t start = platform.now;
-        EXPECT_EQ(errorOfWait(console, c.hundredths), c.error);
+        EXPECT_EQ(raisedBy([&] { console.wait(c.hundredths); }), c.error);
         EXPECT_EQ(platform.now - start, c.elapsed);
     }
 }

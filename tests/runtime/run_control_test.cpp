@@ -5,20 +5,12 @@
 #include "console/console.h"
 #include "runtime/run_control.h"
 #include "runtime/scripted_platform.h"
+#include "support/raised.h"
 
 namespace pekemaru::testing {
 namespace {
 
 using platform::EventKind;
-
-ErrorNumber errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const RunError& error) {
-        return error.number;
-    }
-    return 0;
-}
 
 class RunControlTest : public ::testing::Test {
   protected:
@@ -66,7 +58,7 @@ TEST_F(RunControlTest, ReturnRestoresTheCallersLine) {
 }
 
 TEST_F(RunControlTest, ReturnWithoutCallRaises3) {
-    EXPECT_EQ(errorOf([&] { run.returnFromSubroutine(); }), errc::returnWithoutCall);
+    EXPECT_EQ(raisedBy([&] { run.returnFromSubroutine(); }), errc::returnWithoutCall);
 }
 
 TEST_F(RunControlTest, The129thOpenCallRaises32WithoutEnteringTheSubroutine) {
@@ -74,7 +66,7 @@ TEST_F(RunControlTest, The129thOpenCallRaises32WithoutEnteringTheSubroutine) {
     for (std::size_t i = 0; i < maxOpenCalls; ++i)
         run.openCall();
     bool entered = false;
-    EXPECT_EQ(errorOf([&] { run.callSubroutine([&] { entered = true; }); }), errc::tooManyCalls);
+    EXPECT_EQ(raisedBy([&] { run.callSubroutine([&] { entered = true; }); }), errc::tooManyCalls);
     EXPECT_FALSE(entered);
     EXPECT_EQ(run.openCalls(), maxOpenCalls);
 }
@@ -103,7 +95,7 @@ TEST_F(RunControlTest, ErrorInsideTheHandlerGoesToTheReport) {
     run.trap().arm(HandlerEntry::CreateRanking);
     ASSERT_EQ(run.guard([] { raise(errc::readPastEnd); }), HandlerEntry::CreateRanking);
     run.line(171);
-    EXPECT_EQ(errorOf([&] { run.guard([] { raise(errc::alreadyOpen); }); }), errc::alreadyOpen);
+    EXPECT_EQ(raisedBy([&] { run.guard([] { raise(errc::alreadyOpen); }); }), errc::alreadyOpen);
     EXPECT_FALSE(run.trap().handlerRunning());
     EXPECT_TRUE(run.trap().processingError());
     EXPECT_EQ(run.trap().errorNumber(), errc::alreadyOpen);
@@ -113,12 +105,12 @@ TEST_F(RunControlTest, ErrorInsideTheHandlerGoesToTheReport) {
 TEST_F(RunControlTest, DisarmedTrapSendsErrorsToTheReport) {
     run.trap().arm(HandlerEntry::LoadFailed);
     run.trap().disarm();
-    EXPECT_EQ(errorOf([&] { run.guard([] { raise(errc::fileNotFound); }); }), errc::fileNotFound);
+    EXPECT_EQ(raisedBy([&] { run.guard([] { raise(errc::fileNotFound); }); }), errc::fileNotFound);
     EXPECT_TRUE(run.trap().processingError());
 }
 
 TEST_F(RunControlTest, ResumeOutsideAHandlerRaises20) {
-    EXPECT_EQ(errorOf([&] { run.resume(); }), errc::resumeWithoutHandler);
+    EXPECT_EQ(raisedBy([&] { run.resume(); }), errc::resumeWithoutHandler);
     // With the trap armed, that error enters the handler.
     run.trap().arm(HandlerEntry::LoadFailed);
     EXPECT_EQ(run.guard([&] { run.resume(); }), HandlerEntry::LoadFailed);

@@ -7,6 +7,7 @@
 #include "base/run_error.h"
 #include "recording_platform.h"
 #include "sound/result_codes.h"
+#include "support/raised.h"
 #include "wave_fixture.h"
 
 namespace pekemaru {
@@ -14,14 +15,7 @@ namespace {
 
 using testing::RecordingPlatform;
 
-ErrorNumber errorOf(auto&& operation) {
-    try {
-        operation();
-    } catch (const RunError& e) {
-        return e.number;
-    }
-    return 0;
-}
+using testing::raisedBy;
 
 TEST(MediaDevice, CreateFillsTheSlotOnceAndTheFirstDeviceStaysUsable) {
     testing::WorkingFolder folder;
@@ -35,7 +29,7 @@ TEST(MediaDevice, CreateFillsTheSlotOnceAndTheFirstDeviceStaysUsable) {
 
     MediaDevice::command(&slot, "open tone.wav alias wave1", platform);
     MediaDevice::command(&slot, "bogus", platform);
-    EXPECT_EQ(errorOf([&] { MediaDevice::create(&slot); }), errc::deviceCreatedTwice);
+    EXPECT_EQ(raisedBy([&] { MediaDevice::create(&slot); }), errc::deviceCreatedTwice);
     // The same device, with its outcome and its open alias.
     EXPECT_EQ(slot->lastResult, static_cast<std::uint32_t>(MediaResult::UnknownCommand));
     MediaDevice::command(&slot, "status wave1 length", platform);
@@ -46,10 +40,10 @@ TEST(MediaDevice, CreateFillsTheSlotOnceAndTheFirstDeviceStaysUsable) {
 TEST(MediaDevice, MisuseRaisesBeforeAnythingIsCarriedOut) {
     RecordingPlatform platform;
     MediaSlot empty;
-    EXPECT_EQ(errorOf([&] { MediaDevice::create(nullptr); }), errc::noDeviceSlot);
-    EXPECT_EQ(errorOf([&] { MediaDevice::command(nullptr, "open a.wav alias w", platform); }),
+    EXPECT_EQ(raisedBy([&] { MediaDevice::create(nullptr); }), errc::noDeviceSlot);
+    EXPECT_EQ(raisedBy([&] { MediaDevice::command(nullptr, "open a.wav alias w", platform); }),
               errc::noDeviceSlot);
-    EXPECT_EQ(errorOf([&] { MediaDevice::command(&empty, "open a.wav alias w", platform); }),
+    EXPECT_EQ(raisedBy([&] { MediaDevice::command(&empty, "open a.wav alias w", platform); }),
               errc::objectMissing);
     EXPECT_FALSE(empty.has_value());
     EXPECT_TRUE(platform.loads.empty());

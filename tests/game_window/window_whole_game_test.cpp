@@ -7,7 +7,6 @@
 // 2, so the final score is 0 whatever the questions drawn and the multiplier, and it
 // takes place 1 of the default ranking.
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,32 +22,15 @@
 #include <thread>
 
 #include "platform/cp932.h"
-#include "window/x11_session.h"
+#include "window/window_program.h"
 
 namespace pekemaru::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t darkGreen = 0x008000;
 constexpr std::uint32_t cyan = 0x00FFFF;
-
-const char* environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
-// Waits for `ready`, looking again every few milliseconds; false when it has not come
-// true within `limit`, which is generous: the program is then broken, not slow.
-bool eventually(const std::function<bool()>& ready, std::chrono::seconds limit) {
-    const Clock::time_point end = Clock::now() + limit;
-    while (!ready()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -83,34 +65,6 @@ void writeFixture(const fs::path& folder) {
     writeBytes(folder / "FILENAME.DAT", "WINDOW\r\n\x1a");
 }
 
-pid_t startProgram(const std::string& program, const fs::path& folder, const fs::path& errors) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) dup2(fd, 2);
-    setenv("PEKEMARU_REPORT_CELL", "1", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    execl(program.c_str(), "pekemaru", static_cast<char*>(nullptr));
-    _exit(127);
-}
-
-struct Cell {
-    int width = 0;
-    int height = 0;
-};
-
-// "cell 8x16 ..." on the program's standard error.
-std::optional<Cell> reportedCell(const fs::path& errors) {
-    std::ifstream in(errors);
-    std::string word;
-    Cell cell;
-    char times = 0;
-    if (in >> word && word == "cell" && in >> cell.width >> times >> cell.height && times == 'x')
-        return cell;
-    return std::nullopt;
-}
-
 // What a capture shows, cell by cell.
 class Screen {
   public:
@@ -139,10 +93,7 @@ class Screen {
 
   private:
     bool any(int column, int row, int cells, const std::function<bool(std::uint32_t)>& test) const {
-        for (int y = row * cell_.height; y < (row + 1) * cell_.height; ++y)
-            for (int x = column * cell_.width; x < (column + cells) * cell_.width; ++x)
-                if (test(capture_.at(x, y))) return true;
-        return false;
+        return anyPixel(capture_, cell_, column, row, cells, test);
     }
     const Capture& capture_;
     Cell cell_;
@@ -169,35 +120,21 @@ TEST(RealWindowGame, AWholeGameTypedWithXdotoolWritesTheRanking) {
     const pid_t pid = startProgram(program, folder, errors);
     ASSERT_GT(pid, 0);
     int status = -1;
-    struct KillOnExit {
-        pid_t pid;
-        bool done = false;
-        ~KillOnExit() {
-            if (done) return;
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    } guard{pid};
+    KillOnExit guard{pid};
 
-    std::optional<Window> window;
-    std::optional<Cell> cell;
-    ASSERT_TRUE(eventually(
-        [&] {
-            window = x11.findWindow("pekemaru");
-            cell = reportedCell(errors);
-            return window && cell;
-        },
-        std::chrono::seconds(30)))
-        << "no window titled pekemaru, or no cell size reported";
-    const std::string id = std::to_string(*window);
+    const std::optional<ShownWindow> shown = waitForWindow(x11, errors);
+    ASSERT_TRUE(shown) << "no window titled pekemaru, or no cell size reported";
+    const Window window = shown->window;
+    const Cell cell = shown->cell;
+    const std::string id = std::to_string(window);
 
     Capture shot;
     // Waits until the window shows a screen of which `is` holds.
     const auto waitFor = [&](const char* what, bool (Screen::*is)() const) {
         const bool seen = eventually(
             [&] {
-                shot = x11.capture(*window);
-                return shot.width == 80 * cell->width && (Screen(shot, *cell).*is)();
+                shot = x11.capture(window);
+                return shot.width == 80 * cell.width && (Screen(shot, cell).*is)();
             },
             std::chrono::seconds(30));
         EXPECT_TRUE(seen) << "the " << what << " did not appear";
@@ -210,8 +147,8 @@ TEST(RealWindowGame, AWholeGameTypedWithXdotoolWritesTheRanking) {
             [&] {
                 xdotool(std::string("key ") + key);
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                shot = x11.capture(*window);
-                return !(Screen(shot, *cell).*is)();
+                shot = x11.capture(window);
+                return !(Screen(shot, cell).*is)();
             },
             std::chrono::seconds(30));
     };

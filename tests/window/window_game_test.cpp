@@ -1,7 +1,6 @@
 // The real program in a real window on a virtual X server: its size, what the title
 // screen shows, and the quit key. Run by CTest through xvfb-run; skipped elsewhere.
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,70 +9,22 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/png_writer.h"
-#include "window/x11_session.h"
+#include "window/window_program.h"
 
 namespace pekemaru::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t darkGreen = 0x008000;
 
-const char* environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
-// Waits for `ready` to hold, looking again every few milliseconds; false when it has not
-// come true within `limit` (the program is then broken, not slow: the limit is generous).
-bool eventually(const std::function<bool()>& ready, std::chrono::seconds limit) {
-    const Clock::time_point end = Clock::now() + limit;
-    while (!ready()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 int run(const std::string& command) {
     return std::system(command.c_str());
-}
-
-// The program, started in `folder` with standard error going to `errors`.
-pid_t startProgram(const std::string& program, const fs::path& folder, const fs::path& errors) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) dup2(fd, 2);
-    setenv("PEKEMARU_REPORT_CELL", "1", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    execl(program.c_str(), "pekemaru", static_cast<char*>(nullptr));
-    _exit(127);
-}
-
-struct Cell {
-    int width = 0;
-    int height = 0;
-};
-
-// "cell 8x16 font 16 px ..." on the program's standard error.
-std::optional<Cell> reportedCell(const fs::path& errors) {
-    std::ifstream in(errors);
-    std::string word;
-    Cell cell;
-    char times = 0;
-    if (in >> word && word == "cell" && in >> cell.width >> times >> cell.height && times == 'x')
-        return cell;
-    return std::nullopt;
 }
 
 class TitleScreen {
@@ -94,10 +45,7 @@ class TitleScreen {
 
   private:
     bool any(int column, int row, int cells, const std::function<bool(std::uint32_t)>& test) const {
-        for (int y = row * cell_.height; y < (row + 1) * cell_.height; ++y)
-            for (int x = column * cell_.width; x < (column + cells) * cell_.width; ++x)
-                if (test(capture_.at(x, y))) return true;
-        return false;
+        return anyPixel(capture_, cell_, column, row, cells, test);
     }
     const Capture& capture_;
     Cell cell_;
@@ -144,38 +92,24 @@ TEST(RealWindow, ShowsTheTitleScreenInAnEightyByTwentyFourGridAndQuitsOnQ) {
     ASSERT_GT(pid, 0);
     int status = -1;
     const auto exited = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
-    struct KillOnExit {
-        pid_t pid;
-        bool done = false;
-        ~KillOnExit() {
-            if (done) return;
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    } guard{pid};
+    KillOnExit guard{pid};
 
     // The size is reported once the window is shown.
-    std::optional<Window> window;
-    std::optional<Cell> cell;
-    ASSERT_TRUE(eventually(
-        [&] {
-            window = x11.findWindow("pekemaru");
-            cell = reportedCell(errors);
-            return window && cell;
-        },
-        std::chrono::seconds(30)))
-        << "no window titled pekemaru, or no cell size reported";
-    EXPECT_EQ(cell->height % 2, 0);
-    const X11Session::Size size = x11.clientSize(*window);
-    EXPECT_EQ(size.width, 80 * cell->width);
-    EXPECT_EQ(size.height, 24 * cell->height);
+    const std::optional<ShownWindow> shown = waitForWindow(x11, errors);
+    ASSERT_TRUE(shown) << "no window titled pekemaru, or no cell size reported";
+    const Window window = shown->window;
+    const Cell cell = shown->cell;
+    EXPECT_EQ(cell.height % 2, 0);
+    const X11Session::Size size = x11.clientSize(window);
+    EXPECT_EQ(size.width, 80 * cell.width);
+    EXPECT_EQ(size.height, 24 * cell.height);
 
     // The title screen follows the opening screen after its two-second pause.
     Capture shot;
     ASSERT_TRUE(eventually(
         [&] {
-            shot = x11.capture(*window);
-            return shot.width == size.width && TitleScreen(shot, *cell).inked(32, 14);
+            shot = x11.capture(window);
+            return shot.width == size.width && TitleScreen(shot, cell).inked(32, 14);
         },
         std::chrono::seconds(30)))
         << "the title screen did not appear";
@@ -185,7 +119,7 @@ TEST(RealWindow, ShowsTheTitleScreenInAnEightyByTwentyFourGridAndQuitsOnQ) {
         platform::writePng(png, shot.pixels.data(), shot.width, shot.height, shot.width * 4));
     RecordProperty("screenshot", png);
 
-    const TitleScreen screen(shot, *cell);
+    const TitleScreen screen(shot, cell);
     EXPECT_EQ(shot.at(0, 0), darkGreen);
     EXPECT_EQ(shot.at(shot.width - 1, shot.height - 1), darkGreen);
     for (const int row : {0, 10, 12, 13, 23}) {
@@ -197,7 +131,7 @@ TEST(RealWindow, ShowsTheTitleScreenInAnEightyByTwentyFourGridAndQuitsOnQ) {
     EXPECT_TRUE(screen.hasWhite(24, 11, 27));
     EXPECT_TRUE(screen.hasWhite(32, 14, 11));
 
-    const std::string id = std::to_string(*window);
+    const std::string id = std::to_string(window);
     ASSERT_EQ(run("xdotool windowfocus --sync " + id), 0);
     ASSERT_EQ(run("xdotool key q"), 0);
     ASSERT_TRUE(eventually(exited, std::chrono::seconds(30))) << "Q did not end the program";

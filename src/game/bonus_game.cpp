@@ -56,7 +56,7 @@ void QuizGame::bonusGame() {
         storeSingle((double{board.score} + board.streakBonus) * board.bonusMultiplier);
     line(159);
     console_.wait(100);
-    step();  // the return
+    line(160);  // the return
 }
 
 // Shows the pass's number for about one frame before the keyboard is polled, so the

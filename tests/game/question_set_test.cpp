@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "game_fixture.h"
 #include "game_harness.h"
 
 namespace pekemaru::testing {
@@ -16,22 +17,9 @@ namespace fs = std::filesystem;
 constexpr std::string_view notFound = "ファイルが見つかりません。";
 constexpr std::string_view setPrompt = "ファイル名(拡張子は入れないで下さい)》";
 
-class QuestionSetTest : public ::testing::Test {
+class QuestionSetTest : public GameTest {
   protected:
-    ScratchDirectory directory;
-    HeadlessPlatform screen;
-    ObservedPlatform observed{screen};
-    Player player;
-
     void SetUp() override { screen.setLocalTime({14, 25, 36}); }
-    int run() {
-        player.attach(screen);
-        return runGame(observed);
-    }
-    void expectFinished() {
-        EXPECT_TRUE(player.finished()) << "waiting for " << player.waitingFor() << "\n"
-                                       << screenDump(screen);
-    }
     // Starts a game on the title screen and records the question text of every question.
     void playRecordingQuestions(std::vector<std::string>& questions) {
         player.when("title", titleShown, [](HeadlessPlatform& p) { p.typeText(" "); });

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "game_fixture.h"
 #include "game_harness.h"
 
 namespace pekemaru::testing {
@@ -31,26 +32,14 @@ std::string unpaddedRanking(const std::vector<RankRow>& rows) {
     return bytes;
 }
 
-class RankingTest : public ::testing::Test {
+class RankingTest : public GameTest {
   protected:
-    ScratchDirectory directory;
     std::vector<QuestionRow> rows = numberedRows("順位", 10);
-    HeadlessPlatform screen;
-    ObservedPlatform observed{screen};
-    Player player;
 
     void SetUp() override {
         writeQuestionSet("QUIZ", rows);
         writeSetName("QUIZ");
         screen.setLocalTime({8, 30, 45});
-    }
-    int run() {
-        player.attach(screen);
-        return runGame(observed);
-    }
-    void expectFinished() {
-        EXPECT_TRUE(player.finished()) << "waiting for " << player.waitingFor() << "\n"
-                                       << screenDump(screen);
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "game_fixture.h"
 #include "game_harness.h"
 
 namespace pekemaru::testing {
@@ -47,13 +48,9 @@ void expectScreen(const HeadlessPlatform& screen, const std::vector<Placed>& tex
     }
 }
 
-class TitleTest : public ::testing::Test {
+class TitleTest : public GameTest {
   protected:
-    ScratchDirectory directory;
     std::vector<QuestionRow> rows = numberedRows("画面", 5);
-    HeadlessPlatform screen;
-    ObservedPlatform observed{screen};
-    Player player;
 
     void SetUp() override {
         writeQuestionSet("QUIZ", rows);
@@ -65,10 +62,6 @@ class TitleTest : public ::testing::Test {
         player.when("still on the title", titleShown, [](HeadlessPlatform& p) { p.typeText(" "); });
     }
     bool gameStarted() const { return observed.drew("問題ファイル読み込み中"); }
-    int run() {
-        player.attach(screen);
-        return runGame(observed);
-    }
 };
 
 TEST_F(TitleTest, OpeningAndTitleShowTheirTextsWhiteOnDarkGreen) {

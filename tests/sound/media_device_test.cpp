@@ -13,9 +13,8 @@
 namespace pekemaru {
 namespace {
 
-using testing::RecordingPlatform;
-
 using testing::raisedBy;
+using testing::RecordingPlatform;
 
 TEST(MediaDevice, CreateFillsTheSlotOnceAndTheFirstDeviceStaysUsable) {
     testing::WorkingFolder folder;

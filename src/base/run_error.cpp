@@ -6,6 +6,8 @@ void raiseError(ErrorNumber number) {
     if (number != 0) raise(number);
 }
 
-void raise(ErrorNumber number) { throw RunError{number}; }
+void raise(ErrorNumber number) {
+    throw RunError{number};
+}
 
 }  // namespace pekemaru

@@ -31,7 +31,7 @@ inline constexpr std::uint8_t enter = 13;
 // The program's one window: a text plane of 80 x 24 cells over a graphics plane, the
 // text cursor, the colours and the key queue. Every operation raises a RunError on failure.
 class Console {
-public:
+  public:
     explicit Console(platform::Platform& platform);
 
     // ---- window and text grid ----
@@ -40,8 +40,7 @@ public:
     void clear();
     void setColor(std::optional<int> text, std::optional<int> background,
                   std::optional<int> graphics);
-    void locate(std::optional<int> column, std::optional<int> row,
-                std::optional<int> cursorSwitch);
+    void locate(std::optional<int> column, std::optional<int> row, std::optional<int> cursorSwitch);
 
     // ---- printing ----
     void beginPrint();
@@ -87,7 +86,7 @@ public:
     void setCaret(bool on);
     platform::Platform& platform() { return platform_; }
 
-private:
+  private:
     platform::Platform& platform_;
     bool open_ = false;
     bool hasFocus_ = true;
@@ -116,9 +115,9 @@ private:
     // ---- keyboard side (keyboard.cpp, line_input.cpp, waiting.cpp) ----
     void dispatch(const platform::Event& event);  // a Close leaves the console closed
     void queueKey(std::uint8_t code);             // drops the code with a beep when full
-    void awaitEvents();        // blocks until events arrive, dispatches them; ProgramEnd on close
-    std::uint8_t nextCode();   // the next code for line input, waiting for it; 3 breaks
-    std::string editLine();    // the line editor
+    void awaitEvents();       // blocks until events arrive, dispatches them; ProgramEnd on close
+    std::uint8_t nextCode();  // the next code for line input, waiting for it; 3 breaks
+    std::string editLine();   // the line editor
 };
 
 }  // namespace pekemaru

@@ -7,7 +7,7 @@ namespace pekemaru {
 
 // The ring of typed key codes: 256 slots, at most 255 codes queued.
 class KeyQueue {
-public:
+  public:
     bool empty() const { return head_ == tail_; }
     bool full() const { return static_cast<std::uint8_t>(tail_ + 1) == head_; }
 
@@ -23,7 +23,7 @@ public:
     std::uint8_t take() { return slots_[head_++]; }
     void clear() { head_ = tail_; }
 
-private:
+  private:
     std::array<std::uint8_t, 256> slots_{};
     std::uint8_t head_ = 0;
     std::uint8_t tail_ = 0;

@@ -35,9 +35,9 @@ struct SoundSamples;  // samples in the audio output's format: platform/wave_sou
 
 // A wave file made ready to play.
 struct Sound {
-    int sampleRate = 0;          // of the file
-    int channels = 0;            // of the file
-    std::uint32_t lengthMs = 0;  // whole milliseconds, rounded down
+    int sampleRate = 0;                           // of the file
+    int channels = 0;                             // of the file
+    std::uint32_t lengthMs = 0;                   // whole milliseconds, rounded down
     std::shared_ptr<const SoundSamples> samples;  // empty in a backend that plays nothing
     std::string name;  // the path it was loaded from, for records and tests
 };
@@ -54,7 +54,7 @@ struct WaveLoad {
 // program start; the core talks to the desktop, the terminal or a test only through it.
 // Every call happens on the program's one thread.
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // ---- the display: an 80 x 24 grid of cells over a graphics plane ----

@@ -22,8 +22,8 @@ class ObservedPlatform final : public platform::Platform {
     struct Run {
         int row = 0;
         int column = 0;
-        std::string text;   // UTF-8
-        platform::Rgb ink;  // of the run's first cell
+        std::string text;             // UTF-8
+        platform::Rgb ink;            // of the run's first cell
         std::size_t waitsBefore = 0;  // timed waits for an event before the run
     };
     // The runs drawn so far, in order, and their texts.

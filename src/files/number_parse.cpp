@@ -75,6 +75,7 @@ DecimalForm readDecimalForm(std::string_view text) {
 
 // Whether the digits times the power of ten are a whole number.
 bool isWhole(const DecimalForm& form) {
+    if (form.digitCount == 0) return true;  // zero, however many places it is written with
     int trailingZeros = 0;
     while (trailingZeros < form.digitCount &&
            form.digits[form.digitCount - 1 - trailingZeros] == '0')
@@ -114,9 +115,14 @@ ParsedNumber decimalNumber(std::string_view text) {
     bool int16 = whole && inRange(value, -32768, 32767);
     bool int32 = whole && inRange(value, -2147483648.0, 2147483647.0);
     NumberKind kind;
-    if (form.exponentLetter == 'E' || form.suffix == '!') {
+    // The exponent letter decides before the suffix: 1D5! is a Double.
+    if (form.exponentLetter == 'E') {
         kind = NumberKind::Single;
-    } else if (form.exponentLetter == 'D' || form.suffix == '#') {
+    } else if (form.exponentLetter == 'D') {
+        kind = NumberKind::Double;
+    } else if (form.suffix == '!') {
+        kind = NumberKind::Single;
+    } else if (form.suffix == '#') {
         kind = NumberKind::Double;
     } else if (form.suffix == '&') {
         kind = int32 ? NumberKind::Int32 : NumberKind::Double;

@@ -51,6 +51,12 @@ TEST(ParseNumber, ValuesAndKinds) {
         {"5&", 5, K::Int32},
         {"5.5&", 5.5, K::Double},
         {"5%", 5, K::Int16},
+        {"1D5!", 100000, K::Double},
+        {"1E5#", 100000, K::Single},
+        // Zero written with places after the point is still a whole number.
+        {"0.0", 0, K::Int16},
+        {".00", 0, K::Int16},
+        {"-0.0", 0, K::Int16},
         {"0.1", 0.1f, K::Single},
         {"1E-50", 0, K::Single},
         {"1D-50", 1e-50, K::Double},

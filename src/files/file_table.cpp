@@ -44,13 +44,14 @@ void requireNameLength(std::string_view name) {
 
 // Whether the text between the parentheses of an option reads as a number from 0 to 2048.
 bool isValidOption(std::string_view option) {
-    if (option.empty() || option.size() > 4) return false;
+    if (option.empty()) return false;
     int value = 0;
     for (char c : option) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + (c - '0');
+        if (value > 2048) return false;  // leading zeros alone never pass the limit
     }
-    return value <= 2048;
+    return true;
 }
 
 // Checks the syntax of a name to open: no wildcards, not empty, and no option part

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/backend.h"
 
 namespace pekemaru {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "console/console.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/backend.h"
 #include "runtime/run_control.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/terminal_platform.h"
-#include "platform/window_platform.h"
+#include "platform/terminal/backend.h"
+#include "platform/window/backend.h"
 
 namespace pekemaru::platform {
 

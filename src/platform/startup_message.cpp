@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/cp932.h"
+#include "platform/codepage/cp932.h"
 #include "platform/open_platform.h"
 
 // What program start needs before any backend exists: the title, and a way to tell of a

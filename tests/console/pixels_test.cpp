@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console_fixture.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/backend.h"
 
 namespace pekemaru::testing {
 namespace {

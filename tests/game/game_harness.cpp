@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "game/quiz_game.h"
-#include "platform/cp932.h"
+#include "platform/codepage/cp932.h"
 #include "runtime/program.h"
 
 namespace pekemaru::testing {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "observed_platform.h"
-#include "platform/headless_platform.h"
+#include "platform/headless/backend.h"
 
 namespace pekemaru::testing {
 

@@ -1,6 +1,6 @@
 #include "observed_platform.h"
 
-#include "platform/cp932.h"
+#include "platform/codepage/cp932.h"
 
 namespace pekemaru::testing {
 

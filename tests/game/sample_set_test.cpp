@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "game_harness.h"
-#include "platform/cp932.h"
+#include "platform/codepage/cp932.h"
 
 namespace pekemaru::testing {
 namespace {

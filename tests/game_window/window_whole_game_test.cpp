@@ -21,8 +21,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/cp932.h"
-#include "window/window_program.h"
+#include "platform/codepage/cp932.h"
+#include "support/window_program.h"
 
 namespace pekemaru::testing {
 namespace {

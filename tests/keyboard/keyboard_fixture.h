@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/cp932.h"
+#include "platform/codepage/cp932.h"
 #include "runtime/scripted_platform.h"
 
 namespace pekemaru::testing {

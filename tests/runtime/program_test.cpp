@@ -10,7 +10,7 @@
 #include "base/run_error.h"
 #include "console/console.h"
 #include "files/file_table.h"
-#include "platform/cp932.h"
+#include "platform/codepage/cp932.h"
 #include "runtime/program.h"
 #include "runtime/reports.h"
 #include "runtime/scripted_platform.h"

@@ -7,7 +7,7 @@
 #include "recording_platform.h"
 #include "sound/media_device.h"
 #include "sound/result_codes.h"
-#include "wave_fixture.h"
+#include "support/wave_fixture.h"
 
 namespace pekemaru {
 namespace {

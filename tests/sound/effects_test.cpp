@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/wave_decoder.h"
-#include "wave_fixture.h"
+#include "platform/audio/wave_decoder.h"
+#include "support/wave_fixture.h"
 
 namespace pekemaru {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "game/game_harness.h"
 #include "game/observed_platform.h"
-#include "platform/wave_decoder.h"
+#include "platform/audio/wave_decoder.h"
 
 namespace pekemaru::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include "recording_platform.h"
 #include "sound/result_codes.h"
 #include "support/raised.h"
-#include "wave_fixture.h"
+#include "support/wave_fixture.h"
 
 namespace pekemaru {
 namespace {

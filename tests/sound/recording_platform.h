@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/wave_decoder.h"
 #include "platform/platform.h"
-#include "platform/wave_decoder.h"
 
 namespace pekemaru::testing {
 

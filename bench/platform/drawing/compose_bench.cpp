@@ -1,0 +1,67 @@
+// Composing the display: a full screen of text, a scroll and a flood fill.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "platform/codepage/cp932.h"
+#include "platform/drawing/framebuffer.h"
+
+namespace pekemaru::platform {
+namespace {
+
+// Rows of 40 different double-byte characters each (kana and kanji), 80 cells wide.
+std::vector<std::vector<DisplayCell>> doubleByteScreen() {
+    const std::string text = cp932(
+        u8"ぺけまる問題正解不正解○×あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほ");
+    std::vector<std::vector<DisplayCell>> rows(24);
+    for (int row = 0; row < 24; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            const auto offset = static_cast<std::size_t>((column + row * 2) % 80);
+            rows[static_cast<std::size_t>(row)].push_back(
+                {static_cast<std::uint8_t>(text[offset]), {255, 255, 255}, false});
+        }
+    }
+    return rows;
+}
+
+void BM_ComposeFullScreenOfDoubleByteCharacters(benchmark::State& state) {
+    auto glyphs = GlyphSource::open(16);
+    Framebuffer fb(*glyphs);
+    fb.clear({0, 128, 0});
+    const auto screen = doubleByteScreen();
+    for (auto _ : state) {
+        for (int row = 0; row < 24; ++row) {
+            fb.drawRun(row, 0, screen[static_cast<std::size_t>(row)], {0, 128, 0});
+        }
+        fb.clearDamage();
+        benchmark::DoNotOptimize(fb.displayPixels());
+    }
+}
+BENCHMARK(BM_ComposeFullScreenOfDoubleByteCharacters)->Unit(benchmark::kMicrosecond);
+
+void BM_ScrollUp(benchmark::State& state) {
+    auto glyphs = GlyphSource::open(16);
+    Framebuffer fb(*glyphs);
+    for (auto _ : state) {
+        fb.scrollUp();
+        fb.clearDamage();
+        benchmark::DoNotOptimize(fb.displayPixels());
+    }
+}
+BENCHMARK(BM_ScrollUp)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintWholeScreen(benchmark::State& state) {
+    auto glyphs = GlyphSource::open(16);
+    Framebuffer fb(*glyphs);
+    bool green = false;
+    for (auto _ : state) {
+        green = !green;
+        fb.paint(0, 0, green ? Rgb{0, 128, 0} : Rgb{0, 0, 0});
+        fb.clearDamage();
+    }
+}
+BENCHMARK(BM_PaintWholeScreen)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace pekemaru::platform

@@ -1,0 +1,125 @@
+#include "platform/drawing/framebuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/codepage/cp932.h"
+
+namespace pekemaru::platform {
+namespace {
+
+// More damaged rectangles than this are sent as one of the whole image.
+constexpr std::size_t damageLimit = 64;
+
+// ink * a + background * (1 - a), two channels at a time; a of 255 gives the ink exactly.
+Pixel blend(Pixel background, Pixel ink, std::uint32_t coverage) {
+    const std::uint32_t a = coverage + (coverage >> 7);  // 0..256
+    const std::uint32_t b = 256 - a;
+    const std::uint32_t redBlue = ((ink & 0xFF00FF) * a + (background & 0xFF00FF) * b) >> 8;
+    const std::uint32_t green = ((ink & 0xFF00) * a + (background & 0xFF00) * b) >> 8;
+    return (redBlue & 0xFF00FF) | (green & 0xFF00);
+}
+
+}  // namespace
+
+Framebuffer::Framebuffer(GlyphSource& glyphs)
+    : glyphs_(glyphs),
+      cell_(glyphs.cellSize()),
+      width_(columns * cell_.width),
+      height_(rows * cell_.height),
+      plane_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0),
+      display_(plane_.size(), 0) {}
+
+void Framebuffer::drawRun(int row, int column, std::span<const DisplayCell> cells,
+                          Rgb reverseGlyph) {
+    if (row < 0 || row >= rows) return;
+    if (column < 0) {
+        cells = cells.subspan(std::min(cells.size(), static_cast<std::size_t>(-column)));
+        column = 0;
+    }
+    if (column >= columns) return;
+    const int count = std::min(static_cast<int>(cells.size()), columns - column);
+    if (count == 0) return;
+
+    const int y = row * cell_.height;
+    const PixelRect rect{column * cell_.width, y, count * cell_.width, cell_.height};
+    restoreFromPlane(rect);
+    addDamage(rect);
+
+    const Pixel reverseInk = toPixel(reverseGlyph);
+    for (int i = 0; i < count;) {
+        const DisplayCell& cell = cells[static_cast<std::size_t>(i)];
+        const GlyphMask* glyph = nullptr;
+        if (isLeadByte(cell.byte) && i + 1 < count) {
+            const std::uint8_t trail = cells[static_cast<std::size_t>(i) + 1].byte;
+            // An undecodable pair whose second byte is ASCII leaves that byte its own cell.
+            glyph = trail < 0x80 && decodePair(cell.byte, trail) == replacementCharacter
+                        ? &glyphs_.replacement(1)
+                        : &glyphs_.doubleByte(cell.byte, trail);
+        } else {
+            glyph = &glyphs_.singleByte(cell.byte);
+        }
+        const int x = (column + i) * cell_.width;
+        const Pixel ink = toPixel(cell.ink);
+        if (cell.reverse) {
+            fillRect({x, y, glyph->width, cell_.height}, ink);
+            drawGlyph(*glyph, x, y, reverseInk);
+        } else {
+            drawGlyph(*glyph, x, y, ink);
+        }
+        i += glyph->cells;
+    }
+}
+
+void Framebuffer::clear(Rgb color) {
+    std::fill(plane_.begin(), plane_.end(), toPixel(color));
+    std::fill(display_.begin(), display_.end(), toPixel(color));
+    addDamage({0, 0, width_, height_});
+}
+
+void Framebuffer::scrollUp() {
+    const std::size_t rowPixels = index(0, cell_.height);
+    std::memmove(display_.data(), display_.data() + rowPixels,
+                 (display_.size() - rowPixels) * sizeof(Pixel));
+    restoreFromPlane({0, (rows - 1) * cell_.height, width_, cell_.height});
+    addDamage({0, 0, width_, height_});
+}
+
+void Framebuffer::addDamage(PixelRect rect) {
+    const PixelRect whole{0, 0, width_, height_};
+    if (!damage_.empty() && damage_.back() == whole) return;
+    if (rect == whole || damage_.size() >= damageLimit) {
+        damage_.assign(1, whole);
+        return;
+    }
+    damage_.push_back(rect);
+}
+
+void Framebuffer::restoreFromPlane(PixelRect rect) {
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        std::memcpy(&display_[index(rect.x, y)], &plane_[index(rect.x, y)],
+                    static_cast<std::size_t>(rect.width) * sizeof(Pixel));
+    }
+}
+
+void Framebuffer::fillRect(PixelRect rect, Pixel pixel) {
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        Pixel* row = &display_[index(rect.x, y)];
+        std::fill(row, row + rect.width, pixel);
+    }
+}
+
+// Glyph masks are exactly their cells' size, so a glyph placed at a cell stays inside.
+void Framebuffer::drawGlyph(const GlyphMask& glyph, int x, int y, Pixel ink) {
+    for (int row = 0; row < glyph.height; ++row) {
+        const GlyphMask::Span span = glyph.rows[static_cast<std::size_t>(row)];
+        if (span.begin == span.end) continue;
+        const std::uint8_t* coverage = &glyph.coverage[static_cast<std::size_t>(row * glyph.width)];
+        Pixel* target = &display_[index(x, y + row)];
+        for (int column = span.begin; column < span.end; ++column) {
+            target[column] = blend(target[column], ink, coverage[column]);
+        }
+    }
+}
+
+}  // namespace pekemaru::platform

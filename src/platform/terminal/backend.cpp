@@ -1,0 +1,371 @@
+#include "platform/terminal/backend.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+namespace pekemaru::platform {
+
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string{} : std::string{value};
+}
+
+TerminalCapabilities capabilitiesFor(const TerminalOptions& options) {
+    return loadTerminalCapabilities(options.term);
+}
+
+FrameStyle styleFor(const TerminalCapabilities& caps, const std::string& colorterm) {
+    FrameStyle style;
+    style.depth = chooseColorDepth(colorterm, caps.colors, caps.directColor);
+    style.eraseWithBackground = caps.backColorErase && caps.eraseCharacters;
+    style.hideCursor = caps.hideCursor;
+    style.showCursor = caps.showCursor;
+    style.caretShape = caps.caretBar;
+    style.resetAttributes = caps.resetAttributes;
+    return style;
+}
+
+// Written when the game takes the terminal: its own screen, the keypad sending the
+// database's sequences, no wrapping at the last column, no cursor until the caret shows.
+std::string enterSequence(const TerminalCapabilities& caps) {
+    return caps.enterScreen + caps.keypadOn + caps.wrapOff + caps.hideCursor;
+}
+
+std::string leaveSequence(const TerminalCapabilities& caps) {
+    std::string leave = caps.resetAttributes + caps.caretDefault + caps.wrapOn + caps.keypadOff;
+    // Without a screen of its own the game's last picture would stay under the prompt.
+    leave += caps.leaveScreen.empty() ? std::string("\x1b[H\x1b[2J") : caps.leaveScreen;
+    leave += caps.showCursor;
+    return leave;
+}
+
+std::string codesetFor(const TerminalOptions& options) {
+    return options.codeset.empty() ? terminalCodeset() : options.codeset;
+}
+
+void writeAll(int fd, std::string_view bytes, bool& broken) {
+    while (!bytes.empty() && !broken) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            broken = true;  // hung up: nothing more can be shown
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// A message for standard error: lines end with a plain line feed.
+std::string messageLines(std::string text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool terminalAvailable() {
+    return isatty(0) == 1 && isatty(1) == 1;
+}
+
+std::unique_ptr<Platform> openTerminalPlatform() {
+    TerminalOptions options;
+    options.term = environment("TERM");
+    options.colorterm = environment("COLORTERM");
+    return std::make_unique<TerminalPlatform>(std::move(options));
+}
+
+TerminalPlatform::TerminalPlatform(TerminalOptions options)
+    : options_(std::move(options)),
+      caps_(capabilitiesFor(options_)),
+      charset_(codesetFor(options_)),
+      decoder_(caps_.keys, charset_),
+      writer_(styleFor(caps_, options_.colorterm), charset_) {
+    modes_ = std::make_unique<TerminalModes>(options_.inputFd, options_.outputFd,
+                                             enterSequence(caps_), leaveSequence(caps_));
+    bytesWritten_ += enterSequence(caps_).size();
+    querySize();
+    lastPollMs_ = milliseconds() - 1;
+}
+
+TerminalPlatform::~TerminalPlatform() {
+    modes_.reset();
+}
+
+// ---- the display ----
+
+void TerminalPlatform::drawRun(int row, int column, std::span<const DisplayCell> cells,
+                               Rgb reverseGlyph) {
+    grid_.drawRun(row, column, cells, reverseGlyph);
+    dirty_ = true;
+}
+
+void TerminalPlatform::clear(Rgb color) {
+    grid_.clear(color);
+    dirty_ = true;
+}
+
+void TerminalPlatform::scrollUp() {
+    grid_.scrollUp();
+    dirty_ = true;
+}
+
+bool TerminalPlatform::paint(int x, int y, Rgb color) {
+    const CellSize cell = cellSize();
+    grid_.paint(x / cell.width, y / cell.height, color);
+    dirty_ = true;
+    return true;
+}
+
+void TerminalPlatform::setCaret(bool visible, int column, int row) {
+    const Caret caret{visible, column, row};
+    if (caret == caret_) return;
+    caret_ = caret;
+    dirty_ = true;
+}
+
+void TerminalPlatform::present() {
+    if (!dirty_) return;
+    const std::uint32_t now = milliseconds();
+    if (firstUnshownMs_ == 0) firstUnshownMs_ = now | 1;
+    // A screen is usually built by many calls in a row: they are written together when
+    // the program next waits, or after one frame's time.
+    if (now - firstUnshownMs_ >= frameMs) flush();
+}
+
+void TerminalPlatform::flush() {
+    if (!dirty_) return;
+    dirty_ = false;
+    firstUnshownMs_ = 0;
+    if (windowClosed_ || outputBroken_) return;
+    if (suspended_) {
+        modes_->reenter();
+        suspended_ = false;
+        writer_.forget();
+    }
+    frame_.clear();
+    if (columns_ < terminalGridColumns || rows_ < terminalGridRows) {
+        if (!tooSmallShown_) writer_.writeTooSmall(columns_, rows_, frame_);
+        tooSmallShown_ = true;
+    } else {
+        tooSmallShown_ = false;
+        writer_.write(grid_, caret_, columns_, frame_);
+    }
+    writeOut(frame_);
+}
+
+void TerminalPlatform::writeOut(const std::string& bytes) {
+    if (bytes.empty()) return;
+    bytesWritten_ += bytes.size();
+    writeAll(options_.outputFd, bytes, outputBroken_);
+}
+
+void TerminalPlatform::querySize() {
+    winsize size{};
+    if (ioctl(options_.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        columns_ = size.ws_col;
+        rows_ = size.ws_row;
+    }
+}
+
+// ---- events ----
+
+bool TerminalPlatform::eventWaiting() {
+    if (!events_.empty()) return true;
+    if (modes_->signalsPending()) handleSignals();
+    const std::uint32_t now = milliseconds();
+    if (dirty_ && firstUnshownMs_ != 0 && now - firstUnshownMs_ >= frameMs) flush();
+    // The terminal is looked at once a millisecond at most: a clock read costs nanoseconds,
+    // a poll a system call.
+    if (now != lastPollMs_) {
+        lastPollMs_ = now;
+        readInput(0);
+        expireEscape(now);
+    }
+    return !events_.empty();
+}
+
+bool TerminalPlatform::takeEvent(Event& event) {
+    if (events_.empty() && !eventWaiting()) return false;
+    event = std::move(events_.front());
+    events_.pop_front();
+    idlePasses_ = 0;
+    return true;
+}
+
+bool TerminalPlatform::waitEvent(std::uint32_t deadline) {
+    flush();
+    for (;;) {
+        if (!events_.empty()) return true;
+        const std::uint32_t now = milliseconds();
+        expireEscape(now);
+        if (!events_.empty()) return true;
+        auto remaining = static_cast<std::int32_t>(deadline - now);
+        if (remaining <= 0) {
+            readInput(0);
+            return !events_.empty();
+        }
+        if (const auto escapeEnd = decoder_.deadline()) {
+            const auto untilEscape = static_cast<std::int32_t>(*escapeEnd - now);
+            remaining = std::max<std::int32_t>(0, std::min(remaining, untilEscape));
+        }
+        readInput(static_cast<int>(remaining));
+        lastPollMs_ = milliseconds();
+    }
+}
+
+void TerminalPlatform::idle() {
+    flush();
+    if (++idlePasses_ < idlePassesBeforeNap) return;
+    // Long idle: wait for input a few milliseconds at a time instead of spinning; input
+    // ends the wait at once, so a key is still taken as soon as it arrives.
+    idlePasses_ = idlePassesBeforeNap;
+    if (!events_.empty()) return;
+    readInput(napMs);
+    lastPollMs_ = milliseconds();
+    expireEscape(lastPollMs_);
+}
+
+void TerminalPlatform::expireEscape(std::uint32_t now) {
+    const auto deadline = decoder_.deadline();
+    if (deadline && static_cast<std::int32_t>(now - *deadline) >= 0) decoder_.expire(now, events_);
+}
+
+void TerminalPlatform::readInput(int timeoutMs) {
+    pollfd fds[2];
+    nfds_t count = 0;
+    const bool readTerminal = !inputEnded_ && !windowClosed_;
+    if (readTerminal) fds[count++] = {options_.inputFd, POLLIN, 0};
+    const nfds_t wakeIndex = count;
+    fds[count++] = {modes_->wakeFd(), POLLIN, 0};
+    const int ready = ::poll(fds, count, timeoutMs);
+    if (ready <= 0) return;
+    if (fds[wakeIndex].revents != 0) handleSignals();
+    if (!readTerminal || fds[0].revents == 0) return;
+    char buffer[4096];
+    const ssize_t n =
+        (fds[0].revents & POLLIN) != 0 ? ::read(options_.inputFd, buffer, sizeof buffer) : 0;
+    if (n > 0) {
+        decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), milliseconds(),
+                      events_);
+        if (decoder_.takeDropped() > 0) beep();
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // End of input or a hang-up: as if the window was closed.
+        inputEnded_ = true;
+        queueClose();
+    }
+}
+
+void TerminalPlatform::handleSignals() {
+    const SignalNotes notes = modes_->takeSignals();
+    if (notes.interrupt) {
+        Event event;
+        event.kind = EventKind::Characters;
+        event.bytes = "\x03";
+        events_.push_back(std::move(event));
+    }
+    if (notes.hangup) {
+        inputEnded_ = true;
+        outputBroken_ = true;
+    }
+    if (notes.hangup || notes.terminate) queueClose();
+    if (notes.resized || notes.resumed) {
+        querySize();
+        writer_.forget();
+        tooSmallShown_ = false;
+        dirty_ = true;
+        flush();
+    }
+}
+
+void TerminalPlatform::queueClose() {
+    if (closeQueued_) return;
+    closeQueued_ = true;
+    Event event;
+    event.kind = EventKind::Close;
+    events_.push_back(std::move(event));
+}
+
+void TerminalPlatform::closeWindow() {
+    flush();
+    windowClosed_ = true;
+    modes_->restore();
+    queueClose();
+}
+
+// ---- clocks ----
+
+std::uint32_t TerminalPlatform::milliseconds() {
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(
+        duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+TimeOfDay TerminalPlatform::localTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+// ---- sound ----
+
+WaveLoad TerminalPlatform::loadWave(const std::string& path) {
+    return audio_.loadWave(path);
+}
+
+void TerminalPlatform::playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {
+    flush();  // the screen shows what the sound belongs to
+    audio_.playToEnd(sound, fromMs, toMs);
+}
+
+void TerminalPlatform::startSound(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {
+    flush();
+    audio_.startSound(sound, fromMs, toMs);
+}
+
+void TerminalPlatform::stopSound() {
+    audio_.stopSound();
+}
+
+bool TerminalPlatform::soundPlaying() {
+    return audio_.soundPlaying();
+}
+
+// The terminal's own bell, heard where the terminal is (also over a remote login).
+void TerminalPlatform::beep() {
+    flush();
+    if (windowClosed_ || suspended_) return;
+    writeOut(caps_.alert);
+}
+
+// ---- messages ----
+
+void TerminalPlatform::showMessage(std::string_view title, std::string_view text) {
+    flush();
+    if (!windowClosed_) {
+        modes_->restore();
+        suspended_ = true;
+    }
+    std::string line = charset_.fromCp932(title) + ": " + messageLines(charset_.fromCp932(text));
+    if (line.empty() || line.back() != '\n') line += '\n';
+    bool broken = false;
+    writeAll(options_.messageFd, line, broken);
+}
+
+}  // namespace pekemaru::platform

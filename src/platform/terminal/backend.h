@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/audio/output.h"
+#include "platform/platform.h"
+#include "platform/terminal/charset.h"
+#include "platform/terminal/input.h"
+#include "platform/terminal/modes.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/terminfo.h"
+
+namespace pekemaru::platform {
+
+// Whether standard input and standard output are both terminals.
+bool terminalAvailable();
+
+// The backend for a text terminal on standard input and output, with the terminal type,
+// colour support and character set the environment gives.
+std::unique_ptr<Platform> openTerminalPlatform();
+
+struct TerminalOptions {
+    int inputFd = 0;
+    int outputFd = 1;
+    int messageFd = 2;      // where showMessage writes
+    std::string term;       // terminal type for terminfo (TERM)
+    std::string colorterm;  // COLORTERM
+    std::string codeset;    // the terminal's character set; empty: from the locale
+};
+
+// The game in a text terminal: the 80 x 24 grid drawn with escape sequences in the
+// terminal's character set (only what changed, each frame in one write), keys read in
+// raw mode, the terminal given back on every way out.
+class TerminalPlatform final : public Platform {
+  public:
+    explicit TerminalPlatform(TerminalOptions options);
+    ~TerminalPlatform() override;
+
+    CellSize cellSize() const override { return {8, 16}; }
+    void drawRun(int row, int column, std::span<const DisplayCell> cells,
+                 Rgb reverseGlyph) override;
+    void clear(Rgb color) override;
+    void scrollUp() override;
+    bool paint(int x, int y, Rgb color) override;
+    void setCaret(bool visible, int column, int row) override;
+    void present() override;
+    bool eventWaiting() override;
+    bool takeEvent(Event& event) override;
+    bool waitEvent(std::uint32_t deadline) override;
+    void idle() override;
+    std::uint32_t milliseconds() override;
+    TimeOfDay localTime() override;
+    WaveLoad loadWave(const std::string& path) override;
+    void playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) override;
+    void startSound(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) override;
+    void stopSound() override;
+    bool soundPlaying() override;
+    void beep() override;
+    void showMessage(std::string_view title, std::string_view text) override;
+    void closeWindow() override;
+
+    // Bytes written to the terminal so far (frames, bells and the set-up sequences).
+    std::uint64_t bytesWritten() const { return bytesWritten_; }
+    // Writes what is not yet shown at once.
+    void flush();
+
+    // A change waits this long at most for more changes before it is written.
+    static constexpr std::uint32_t frameMs = 16;
+    // idle() calls in a row before each further one naps.
+    static constexpr std::uint32_t idlePassesBeforeNap = 1000;
+    static constexpr int napMs = 4;
+
+  private:
+    void readInput(int timeoutMs);
+    void handleSignals();
+    void queueClose();
+    void querySize();
+    void writeOut(const std::string& bytes);
+    void expireEscape(std::uint32_t now);
+
+    TerminalOptions options_;
+    TerminalCapabilities caps_;
+    TerminalCharset charset_;
+    InputDecoder decoder_;
+    CellGrid grid_;
+    FrameWriter writer_;
+    std::unique_ptr<TerminalModes> modes_;
+    AudioOutput audio_;
+    std::deque<Event> events_;
+    Caret caret_;
+
+    bool dirty_ = false;
+    std::uint32_t firstUnshownMs_ = 0;
+    std::uint32_t lastPollMs_ = 0;
+    std::uint32_t idlePasses_ = 0;
+    bool inputEnded_ = false;
+    bool closeQueued_ = false;
+    bool windowClosed_ = false;
+    bool suspended_ = false;  // given back to show a message
+    bool outputBroken_ = false;
+    int columns_ = terminalGridColumns;
+    int rows_ = terminalGridRows;
+    bool tooSmallShown_ = false;
+    std::uint64_t bytesWritten_ = 0;
+    std::string frame_;
+};
+
+}  // namespace pekemaru::platform

@@ -1,0 +1,325 @@
+#include "platform/terminal/input.h"
+
+#include <utility>
+
+namespace pekemaru::platform {
+
+namespace {
+
+constexpr char escape = '\x1b';
+constexpr std::size_t longestSequence = 32;
+
+bool isParameterByte(char c) {
+    return c >= 0x30 && c <= 0x3F;
+}
+bool isIntermediateByte(char c) {
+    return c >= 0x20 && c <= 0x2F && c != '$';
+}
+// rxvt ends its shifted keys with '$', which is an intermediate byte elsewhere.
+bool isFinalByte(char c) {
+    return (c >= 0x40 && c <= 0x7E) || c == '$';
+}
+
+struct Parameters {
+    int first = 1;  // the key number of "~" sequences
+    int modifier = 1;
+    bool plain = true;  // digits and ';' only
+};
+
+Parameters parseParameters(std::string_view text) {
+    Parameters p;
+    int values[2] = {-1, -1};
+    int index = 0;
+    for (char c : text) {
+        if (c == ';') {
+            if (++index >= 2) break;
+        } else if (c >= '0' && c <= '9') {
+            int& v = values[index];
+            v = (v < 0 ? 0 : v) * 10 + (c - '0');
+            if (v > 9999) v = 9999;
+        } else {
+            p.plain = false;
+        }
+    }
+    if (values[0] >= 0) p.first = values[0];
+    if (values[1] >= 0) p.modifier = values[1];
+    return p;
+}
+
+bool shiftIn(int modifier) {
+    return modifier >= 2 && ((modifier - 1) & 1) != 0;
+}
+
+std::optional<Key> tildeKey(int number) {
+    switch (number) {
+        case 1:
+        case 7:
+            return Key::Home;
+        case 2:
+            return Key::Insert;
+        case 3:
+            return Key::Delete;
+        case 11:
+            return Key::F1;
+        case 12:
+            return Key::F2;
+        case 13:
+            return Key::F3;
+        case 14:
+            return Key::F4;
+        case 15:
+            return Key::F5;
+        case 17:
+            return Key::F6;
+        case 18:
+            return Key::F7;
+        case 19:
+            return Key::F8;
+        case 20:
+            return Key::F9;
+        case 21:
+            return Key::F10;
+        case 23:
+            return Key::F11;
+        case 24:
+            return Key::F12;
+        default:
+            return std::nullopt;
+    }
+}
+
+// Final bytes shared by CSI and SS3 sequences of cursor and function keys.
+std::optional<Key> letterKey(char final) {
+    switch (final) {
+        case 'A':
+            return Key::Up;
+        case 'B':
+            return Key::Down;
+        case 'C':
+            return Key::Right;
+        case 'D':
+            return Key::Left;
+        case 'H':
+            return Key::Home;
+        case 'E':  // the keypad's middle key without Num Lock
+        case 'G':
+        case 'u':
+            return Key::Clear;
+        case 'P':
+            return Key::F1;
+        case 'Q':
+            return Key::F2;
+        case 'R':
+            return Key::F3;
+        case 'S':
+            return Key::F4;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The application keypad's keys (ESC O p .. ESC O y and the operators) as their characters.
+char keypadCharacter(char final) {
+    if (final >= 'p' && final <= 'y') return static_cast<char>('0' + (final - 'p'));
+    switch (final) {
+        case 'j':
+            return '*';
+        case 'k':
+            return '+';
+        case 'l':
+            return ',';
+        case 'm':
+            return '-';
+        case 'n':
+            return '.';
+        case 'o':
+            return '/';
+        case 'X':
+            return '=';
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+InputDecoder::InputDecoder(std::vector<KeyBinding> keys, TerminalCharset& charset)
+    : keys_(std::move(keys)), charset_(charset) {
+    const auto& common = commonKeyBindings();
+    keys_.insert(keys_.end(), common.begin(), common.end());
+}
+
+void InputDecoder::feed(std::string_view bytes, std::uint32_t now, std::deque<Event>& events) {
+    for (char c : bytes) {
+        if (sequence_.empty() && c == escape) sequenceStart_ = now;
+        feedByte(static_cast<std::uint8_t>(c), events);
+    }
+    emitText(events);
+}
+
+void InputDecoder::expire(std::uint32_t now, std::deque<Event>& events) {
+    if (sequence_.empty() || now - sequenceStart_ < escapeWaitMs) return;
+    std::string begun;
+    begun.swap(sequence_);
+    // ESC alone is the Escape key; ESC with one more byte that began no key was typed as
+    // two keys (Escape, then "[" or "O"); anything longer is a sequence cut short.
+    if (begun.size() <= 2) {
+        text_ += escape;
+        if (begun.size() == 2) feedByte(static_cast<std::uint8_t>(begun[1]), events);
+    }
+    emitText(events);
+}
+
+std::optional<std::uint32_t> InputDecoder::deadline() const {
+    if (sequence_.empty()) return std::nullopt;
+    return sequenceStart_ + escapeWaitMs;
+}
+
+int InputDecoder::takeDropped() {
+    return std::exchange(dropped_, 0);
+}
+
+void InputDecoder::feedByte(std::uint8_t byte, std::deque<Event>& events) {
+    const char c = static_cast<char>(byte);
+    if (!sequence_.empty()) {
+        sequence_ += c;
+        sequenceGrown(events);
+    } else if (c == escape) {
+        endPendingText();
+        sequence_ = c;
+    } else if (byte < 0x20) {
+        endPendingText();
+        text_ += c;
+    } else if (byte == 0x7F) {
+        endPendingText();
+        text_ += '\b';
+    } else {
+        feedText(byte);
+    }
+}
+
+void InputDecoder::feedText(std::uint8_t byte) {
+    if (byte >= 0x80 || charset_.decodePending()) {
+        dropped_ += charset_.decode(byte, text_);
+    } else {
+        text_ += static_cast<char>(byte);
+    }
+}
+
+void InputDecoder::endPendingText() {
+    dropped_ += charset_.dropPending();
+}
+
+bool InputDecoder::bindingMatch(bool& prefix, const KeyBinding*& exact) const {
+    prefix = false;
+    exact = nullptr;
+    for (const KeyBinding& binding : keys_) {
+        if (binding.sequence == sequence_) {
+            exact = &binding;
+            return true;
+        }
+        if (binding.sequence.size() > sequence_.size() &&
+            binding.sequence.compare(0, sequence_.size(), sequence_) == 0) {
+            prefix = true;
+        }
+    }
+    return false;
+}
+
+InputDecoder::Match InputDecoder::syntaxMatch() const {
+    if (sequence_.size() < 2) return Match::Prefix;
+    if (sequence_.size() > longestSequence) return Match::None;
+    const char introducer = sequence_[1];
+    if (introducer == '[') {
+        std::size_t i = 2;
+        while (i < sequence_.size() && isParameterByte(sequence_[i]))
+            ++i;
+        while (i < sequence_.size() && isIntermediateByte(sequence_[i]))
+            ++i;
+        if (i == sequence_.size()) return Match::Prefix;
+        return isFinalByte(sequence_[i]) && i + 1 == sequence_.size() ? Match::Complete
+                                                                      : Match::None;
+    }
+    if (introducer == 'O') {
+        std::size_t i = 2;
+        while (i < sequence_.size() && sequence_[i] >= '0' && sequence_[i] <= '9')
+            ++i;
+        if (i == sequence_.size()) return Match::Prefix;
+        return isFinalByte(sequence_[i]) && i + 1 == sequence_.size() ? Match::Complete
+                                                                      : Match::None;
+    }
+    return Match::None;
+}
+
+void InputDecoder::sequenceGrown(std::deque<Event>& events) {
+    bool prefix = false;
+    const KeyBinding* exact = nullptr;
+    if (bindingMatch(prefix, exact)) {
+        sequence_.clear();
+        emitKey(exact->key, exact->shift, events);
+        return;
+    }
+    if (prefix) return;  // a known sequence may go on (ESC [ [ A of the Linux console)
+    const Match syntax = syntaxMatch();
+    if (syntax == Match::Complete) {
+        finishSyntactic(events);
+        return;
+    }
+    if (syntax == Match::Prefix) return;
+    // Not a key: Escape was typed, then the following bytes (Alt with a key sends that).
+    std::string rest = sequence_.substr(1);
+    sequence_.clear();
+    text_ += escape;
+    for (char c : rest)
+        feedByte(static_cast<std::uint8_t>(c), events);
+}
+
+void InputDecoder::finishSyntactic(std::deque<Event>& events) {
+    std::string sequence;
+    sequence.swap(sequence_);
+    const char final = sequence.back();
+    const std::string_view parameters = std::string_view(sequence).substr(2, sequence.size() - 3);
+    const Parameters p = parseParameters(parameters);
+    if (!p.plain) return;  // private or unknown forms: nothing of the game's keys
+    if (sequence[1] == 'O') {
+        const int modifier = parameters.empty() ? 1 : p.first;
+        if (final == 'M') {
+            emitKey(Key::Execute, false, events);
+        } else if (const char c = keypadCharacter(final); c != 0) {
+            text_ += c;
+        } else if (const auto key = letterKey(final)) {
+            emitKey(*key, shiftIn(modifier), events);
+        }
+        return;
+    }
+    if (final == '~' || final == '$' || final == '^' || final == '@') {
+        const bool shift = final == '$' || final == '@' || shiftIn(p.modifier);
+        if (const auto key = tildeKey(p.first)) emitKey(*key, shift, events);
+    } else if (final >= 'a' && final <= 'd') {
+        emitKey(*letterKey(static_cast<char>(final - 'a' + 'A')), true, events);
+    } else if (final == 'Z') {
+        text_ += '\t';  // Shift+Tab
+    } else if (const auto key = letterKey(final); key && final != 'u') {
+        emitKey(*key, shiftIn(p.modifier), events);
+    }
+}
+
+void InputDecoder::emitKey(Key key, bool shift, std::deque<Event>& events) {
+    emitText(events);
+    Event event;
+    event.kind = EventKind::KeyDown;
+    event.key = key;
+    event.shift = shift;
+    events.push_back(event);
+}
+
+void InputDecoder::emitText(std::deque<Event>& events) {
+    if (text_.empty()) return;
+    Event event;
+    event.kind = EventKind::Characters;
+    event.bytes = std::move(text_);
+    text_.clear();
+    events.push_back(std::move(event));
+}
+
+}  // namespace pekemaru::platform

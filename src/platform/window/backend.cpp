@@ -1,0 +1,310 @@
+#include "platform/window/backend.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+#include "platform/codepage/cp932.h"
+#include "platform/window/dpi.h"
+#include "platform/window/icon.h"
+
+namespace pekemaru::platform {
+
+namespace {
+
+// Room left around the client area for the window's frame and the desktop's panels when
+// the font size is chosen.
+constexpr int frameAllowanceWidth = 16;
+constexpr int frameAllowanceHeight = 64;
+
+// Only a desktop's display is a window: SDL's offscreen and dummy drivers (what it picks
+// without a display) are none, and neither is the console's frame buffer (KMS/DRM), which
+// a window must not take over.
+bool isDesktopDisplay(const char* driver) {
+    if (driver == nullptr) return false;
+    const std::string_view name(driver);
+    return name == "x11" || name == "wayland";
+}
+
+bool displayNamed() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+// The largest even font size not above `wanted` whose grid fits into `usable`.
+std::unique_ptr<GlyphSource> fittingGlyphs(int wanted, const SDL_Rect& usable, int& chosen) {
+    for (int size = wanted;; size -= 2) {
+        std::unique_ptr<GlyphSource> glyphs = GlyphSource::open(size);
+        const CellSize cell = glyphs->cellSize();
+        const bool fits = Framebuffer::columns * cell.width <= usable.w - frameAllowanceWidth &&
+                          Framebuffer::rows * cell.height <= usable.h - frameAllowanceHeight;
+        if (fits || size <= 8) {
+            chosen = size;
+            return glyphs;
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std::string& failure) {
+    // A desktop program: let the screen saver run, and keep the desktop's compositor.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The window's own surface without a renderer: no GL stack is loaded.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The input method shows its composition in its own window, placed at the caret.
+    SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
+    if (!displayNamed()) {
+        failure = "no display";
+        return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        failure = std::string("no display: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (!isDesktopDisplay(SDL_GetCurrentVideoDriver())) {
+        failure = "no display";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+
+    std::unique_ptr<WindowPlatform> platform(new WindowPlatform);
+    WindowPlatform& self = *platform;
+    // Hidden until it has its size, so that it appears once, as it will stay.
+    self.window_ = SDL_CreateWindow(options.title.c_str(), 0, 0, 64, 64,
+                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (self.window_ == nullptr) {
+        failure = std::string("cannot create the window: ") + SDL_GetError();
+        return nullptr;
+    }
+
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(self.window_));
+    SDL_Rect usable{0, 0, 1024, 768};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
+    const int wanted = options.fontPixelSize > 0 ? options.fontPixelSize
+                                                 : fontPixelSizeFor(displayDpi(self.window_));
+    self.glyphs_ = fittingGlyphs(wanted, usable, self.fontPixelSize_);
+    self.frame_ = std::make_unique<Framebuffer>(*self.glyphs_);
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        self.frameMs_ = static_cast<std::uint32_t>(std::max(1, 1000 / mode.refresh_rate));
+
+    const CellSize cell = self.frame_->cellSize();
+    const int width = self.frame_->width();
+    const int height = self.frame_->height();
+    const int bar = scrollBarThickness(cell);
+    SDL_SetWindowMinimumSize(self.window_, 8 * cell.width + bar, 2 * cell.height + bar);
+    SDL_SetWindowMaximumSize(self.window_, width, height);
+    SDL_SetWindowSize(self.window_, width, height);
+    SDL_SetWindowPosition(self.window_, usable.x, usable.y);
+    setWindowIcon(self.window_);
+    self.view_ = layoutView(width, height, cell, {});
+    SDL_ShowWindow(self.window_);
+
+    self.reportFirstFrame_ = options.reportCell;
+    if (options.reportCell) {
+        std::fprintf(stderr, "cell %dx%d font %d px %s\n", cell.width, cell.height,
+                     self.fontPixelSize_, self.glyphs_->fontFile().c_str());
+    }
+    // At start the window is black.
+    self.redrawWindow();
+    self.x11_.attach(self.window_);
+    self.lastPumpMs_ = SDL_GetTicks();
+    self.lastLookMs_ = self.lastPumpMs_;
+    return platform;
+}
+
+WindowPlatform::~WindowPlatform() {
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// ---- drawing: composed in the framebuffer, shown by present() ----
+
+void WindowPlatform::drawRun(int row, int column, std::span<const DisplayCell> cells,
+                             Rgb reverseGlyph) {
+    frame_->drawRun(row, column, cells, reverseGlyph);
+}
+
+void WindowPlatform::clear(Rgb color) {
+    frame_->clear(color);
+    // The margins of a scaled view take the new background as well.
+    if (background_ != color) {
+        background_ = color;
+        redrawDue_ = true;
+    }
+}
+
+void WindowPlatform::scrollUp() {
+    frame_->scrollUp();
+}
+
+bool WindowPlatform::paint(int x, int y, Rgb color) {
+    return frame_->paint(x, y, color);
+}
+
+// ---- events ----
+
+bool WindowPlatform::pollSlowly() {
+    const std::uint32_t now = SDL_GetTicks();
+    if (now - lastLookMs_ < pumpIntervalMs) return false;
+    pump();
+    return !pending_.empty();
+}
+
+void WindowPlatform::pump() {
+    if (closed_) return;
+    SDL_PumpEvents();
+    takeSdlEvents();
+}
+
+void WindowPlatform::takeSdlEvents() {
+    std::array<SDL_Event, 16> batch;
+    for (;;) {
+        const int count = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
+                                         SDL_FIRSTEVENT, SDL_LASTEVENT);
+        for (int i = 0; i < count; ++i)
+            handle(batch[static_cast<std::size_t>(i)]);
+        if (count < static_cast<int>(batch.size())) break;
+    }
+    afterPump(SDL_GetTicks());
+}
+
+void WindowPlatform::afterPump(std::uint32_t now) {
+    lastPumpMs_ = now;
+    lastLookMs_ = now;
+    blinkCaret(now);
+    if (presentDue_ && now - lastUploadMs_ >= frameMs_) flush();
+}
+
+void WindowPlatform::handle(const SDL_Event& sdl) {
+    if (sdl.type == SDL_WINDOWEVENT) {
+        switch (sdl.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                surface_ = nullptr;
+                relayout();
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESTORED:
+                // Our image is intact: show it again at once; the console rebuilds it too.
+                redrawWindow();
+                break;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                // Maximised, the window may grow beyond the grid and show it scaled.
+                maximized_ = true;
+                SDL_SetWindowMaximumSize(window_, 16384, 16384);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                focused_ = sdl.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                caretPhase_ = true;
+                nextBlinkMs_ = SDL_GetTicks() + caretBlinkMs;
+                if (caretVisible_) {
+                    extraDamage_.push_back(caretRect());
+                    presentDue_ = true;
+                }
+                break;
+            default:
+                break;
+        }
+        if (sdl.window.event == SDL_WINDOWEVENT_RESTORED && maximized_) {
+            maximized_ = false;
+            SDL_SetWindowMaximumSize(window_, frame_->width(), frame_->height());
+        }
+    }
+    if (handleMouse(sdl)) return;
+    translated_.clear();
+    translator_.translate(sdl, translated_);
+    for (Event& event : translated_)
+        pending_.push_back(std::move(event));
+}
+
+bool WindowPlatform::takeEvent(Event& event) {
+    if (pending_.empty()) pump();
+    if (pending_.empty()) return false;
+    event = std::move(pending_.front());
+    pending_.pop_front();
+    idlePasses_ = 0;
+    return true;
+}
+
+bool WindowPlatform::waitEvent(std::uint32_t deadline) {
+    for (;;) {
+        pump();
+        if (!pending_.empty()) return true;
+        // Nothing is left unshown while the program waits.
+        if (presentDue_) flush();
+        const std::uint32_t now = SDL_GetTicks();
+        const auto remaining = static_cast<std::int32_t>(deadline - now);
+        if (remaining <= 0 || closed_) return false;
+        std::int32_t timeout = remaining;
+        if (caretVisible_ && focused_)
+            timeout = std::min(timeout, static_cast<std::int32_t>(nextBlinkMs_ - now));
+        SDL_WaitEventTimeout(nullptr, std::max<std::int32_t>(timeout, 1));
+    }
+}
+
+void WindowPlatform::idle() {
+    if (++idlePasses_ < idlePassesBeforeNap || closed_) return;
+    // Nothing happens: nap until an event arrives, for a few milliseconds at most.
+    if (presentDue_) flush();
+    if (!x11_.connected()) {
+        SDL_WaitEventTimeout(nullptr, 1);
+        takeSdlEvents();
+        return;
+    }
+    // On X the nap is a poll of the connection; SDL is pumped only when it has something
+    // to read (or now and then), which keeps an idle loop at a fraction of a percent.
+    if (!x11_.eventsQueued() && SDL_GetTicks() - lastPumpMs_ < quietPumpIntervalMs &&
+        !x11_.waitReadable(napMs)) {
+        lastLookMs_ = SDL_GetTicks();
+        return;
+    }
+    pump();
+}
+
+// ---- clocks, sound, messages ----
+
+TimeOfDay WindowPlatform::localTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+void WindowPlatform::playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {
+    // What the program showed before the sound is seen while it plays.
+    if (presentDue_) flush();
+    audio_.playToEnd(sound, fromMs, toMs);
+}
+
+void WindowPlatform::showMessage(std::string_view title, std::string_view text) {
+    const std::string utf8Title = cp932ToUtf8(title);
+    const std::string utf8Text = cp932ToUtf8(text);
+    std::fprintf(stderr, "%s: %s\n", utf8Title.c_str(), utf8Text.c_str());
+    if (presentDue_) flush();
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, utf8Title.c_str(), utf8Text.c_str(),
+                             closed_ ? nullptr : window_);
+}
+
+void WindowPlatform::closeWindow() {
+    if (closed_) return;
+    // Events already taken from SDL are still delivered, then Close.
+    pump();
+    closed_ = true;
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    surface_ = nullptr;
+    translated_.clear();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    translator_.translate(quit, translated_);
+    for (Event& event : translated_)
+        pending_.push_back(std::move(event));
+}
+
+}  // namespace pekemaru::platform

@@ -1,0 +1,166 @@
+#include "platform/audio/output.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "support/wave_fixture.h"
+
+namespace pekemaru {
+namespace {
+
+using platform::AudioOutput;
+using platform::Sound;
+
+// SDL's disk driver writes every sample the device takes to a file, as fast as it can.
+class DiskAudio : public ::testing::Test {
+  protected:
+    DiskAudio() {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", (folder.path() / "output.raw").c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "0", 1);
+    }
+    ~DiskAudio() override {
+        output.reset();
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+        unsetenv("SDL_DISKAUDIODELAY");
+    }
+
+    Sound load(const char* name, const std::vector<std::uint8_t>& wave) {
+        testing::writeFile(name, wave);
+        platform::WaveLoad loaded = output->loadWave(name);
+        EXPECT_EQ(loaded.problem, platform::WaveProblem::None);
+        return loaded.sound.value_or(Sound{});
+    }
+
+    // Closes the device and returns every sample it took.
+    std::vector<std::int16_t> recording() {
+        output.reset();
+        const std::vector<std::uint8_t> bytes = testing::readFile(folder.path() / "output.raw");
+        std::vector<std::int16_t> samples(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        return samples;
+    }
+
+    testing::WorkingFolder folder;
+    std::unique_ptr<AudioOutput> output = std::make_unique<AudioOutput>();
+};
+
+// Where `part` first occurs in `whole` at or after `from`, or npos.
+std::size_t find(const std::vector<std::int16_t>& whole, const std::vector<std::int16_t>& part,
+                 std::size_t from = 0) {
+    const auto at = std::search(whole.begin() + static_cast<std::ptrdiff_t>(from), whole.end(),
+                                part.begin(), part.end());
+    return at == whole.end() ? std::string::npos : static_cast<std::size_t>(at - whole.begin());
+}
+
+bool silent(const std::vector<std::int16_t>& samples, std::size_t first, std::size_t last) {
+    return std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(first),
+                       samples.begin() + static_cast<std::ptrdiff_t>(last),
+                       [](std::int16_t s) { return s == 0; });
+}
+
+TEST_F(DiskAudio, AWaitingPlayPutsOutTheWholeSoundBeforeItReturns) {
+    ASSERT_TRUE(output->ready());
+    const int channels = output->format().channels;
+    const std::size_t buffer = static_cast<std::size_t>(output->deviceBufferFrames());
+    // Half a second at another rate and with one channel: converted on loading.
+    const Sound first = load("first.wav", testing::patternWave(22050, 1, 11025));
+    const std::vector<std::int16_t> level(256, 12345);
+    const Sound next =
+        load("next.wav", testing::waveBytes({1, 1, 48000, 16}, testing::pcm16(level)));
+    ASSERT_TRUE(first.samples && next.samples);
+
+    output->playToEnd(first, 0, first.lengthMs);
+    output->playToEnd(next, 0, next.lengthMs);
+    const std::vector<std::int16_t> heard = recording();
+
+    const std::vector<std::int16_t>& whole = first.samples->samples;
+    const std::size_t start = find(heard, whole);
+    ASSERT_NE(start, std::string::npos) << "the sound did not reach the device in one piece";
+    const std::size_t end = start + whole.size();
+    const std::size_t after = find(heard, next.samples->samples, end);
+    ASSERT_NE(after, std::string::npos);
+    // The next sound could start only once silence had followed the first one out.
+    EXPECT_GE((after - end) / static_cast<std::size_t>(channels), 2 * buffer);
+    EXPECT_TRUE(silent(heard, end, after));
+}
+
+TEST_F(DiskAudio, APlayFromToPutsOutExactlyThatSpan) {
+    ASSERT_TRUE(output->ready());
+    const auto channels = static_cast<std::size_t>(output->format().channels);
+    const auto rate = static_cast<std::size_t>(output->format().sampleRate);
+    const Sound sound = load("tone.wav", testing::patternWave(48000, 2, 24000));
+    ASSERT_TRUE(sound.samples);
+
+    output->playToEnd(sound, 100, 200);
+    const std::vector<std::int16_t> heard = recording();
+
+    const auto& all = sound.samples->samples;
+    const std::vector<std::int16_t> span(
+        all.begin() + static_cast<std::ptrdiff_t>(rate / 10 * channels),
+        all.begin() + static_cast<std::ptrdiff_t>(rate / 5 * channels));
+    const std::size_t start = find(heard, span);
+    ASSERT_NE(start, std::string::npos);
+    // Before the span (if anything) and after it, silence.
+    EXPECT_TRUE(start == 0 || silent(heard, start - channels, start));
+    EXPECT_TRUE(
+        silent(heard, start + span.size(), std::min(heard.size(), start + span.size() + channels)));
+}
+
+TEST_F(DiskAudio, TheBeepIsAShortSoftTone) {
+    ASSERT_TRUE(output->ready());
+    const auto channels = static_cast<std::size_t>(output->format().channels);
+    const auto rate = static_cast<double>(output->format().sampleRate);
+    const Sound quiet =
+        load("quiet.wav", testing::waveBytes({1, 1, 8000, 16}, std::vector<std::uint8_t>(8000, 0)));
+    output->beep();
+    output->playToEnd(quiet, 0, quiet.lengthMs);  // half a second of silence lets it be heard
+    const std::vector<std::int16_t> heard = recording();
+
+    const auto loud = [](std::int16_t s) { return s != 0; };
+    const auto first = std::find_if(heard.begin(), heard.end(), loud);
+    ASSERT_NE(first, heard.end()) << "no beep was heard";
+    const auto last = std::find_if(heard.rbegin(), heard.rend(), loud).base();
+    const double seconds = static_cast<double>(last - first) / static_cast<double>(channels) / rate;
+    EXPECT_GT(seconds, 0.05);
+    EXPECT_LT(seconds, 0.3);
+    const std::int16_t peak = *std::max_element(first, last);
+    EXPECT_GT(peak, 32767 / 20);
+    EXPECT_LT(peak, 32767 / 3);
+}
+
+TEST_F(DiskAudio, OpeningTheSpeakersLeavesTheSignalsAlone) {
+    // In the terminal nothing reads SDL's event queue: SIGTERM must still end the program.
+    ASSERT_TRUE(output->ready());
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        struct sigaction action {};
+        sigaction(signal, nullptr, &action);
+        EXPECT_EQ(action.sa_handler, SIG_DFL);
+    }
+}
+
+TEST(NoAudioOutput, EverythingIsQuietAndQuick) {
+    testing::WorkingFolder folder;
+    testing::writeFile("tone.wav", testing::patternWave(8000, 1, 800));
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    AudioOutput output;
+    EXPECT_FALSE(output.ready());
+    EXPECT_EQ(output.loadWave("tone.wav").problem, platform::WaveProblem::NoAudioOutput);
+    output.beep();
+    output.playToEnd(Sound{}, 0, 0);
+    EXPECT_FALSE(output.soundPlaying());
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace
+}  // namespace pekemaru

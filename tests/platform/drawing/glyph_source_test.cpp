@@ -1,0 +1,119 @@
+#include "platform/drawing/glyph_source.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/codepage/cp932.h"
+
+namespace pekemaru::platform {
+namespace {
+
+// Coverage in columns [x0, x1) and rows [y0, y1) of the mask.
+bool inkIn(const GlyphMask& m, int x0, int x1, int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            if (m.coverage[static_cast<std::size_t>(y * m.width + x)] != 0) return true;
+        }
+    }
+    return false;
+}
+
+const GlyphMask& glyphOf(GlyphSource& glyphs, std::u8string_view text) {
+    const std::string code = cp932(text);
+    const auto first = static_cast<std::uint8_t>(code[0]);
+    return code.size() == 2 ? glyphs.doubleByte(first, static_cast<std::uint8_t>(code[1]))
+                            : glyphs.singleByte(first);
+}
+
+TEST(GlyphSource, TheJapaneseFontGivesCellsOfHalfTheSize) {
+    struct Case {
+        int pixelSize;
+        CellSize cell;
+    };
+    for (const Case c :
+         {Case{16, {8, 16}}, Case{15, {8, 16}}, Case{20, {10, 20}}, Case{24, {12, 24}}}) {
+        SCOPED_TRACE(c.pixelSize);
+        auto glyphs = GlyphSource::open(c.pixelSize);
+        ASSERT_TRUE(glyphs->hasFont()) << "no Japanese font (fonts-ipafont-gothic) found";
+        EXPECT_EQ(glyphs->cellSize().width, c.cell.width);
+        EXPECT_EQ(glyphs->cellSize().height, c.cell.height);
+    }
+}
+
+TEST(GlyphSource, DoubleByteGlyphsFillTwoCellsAndSingleBytesOne) {
+    auto glyphs = GlyphSource::open(16);
+    struct Case {
+        std::u8string_view text;
+        int cells;
+    };
+    const Case cases[] = {{u8"A", 1}, {u8"ﾀ", 1},  {u8"g", 1},  {u8"○", 2},
+                          {u8"×", 2}, {u8"ぴ", 2}, {u8"漢", 2}, {u8"―", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+        const GlyphMask& m = glyphOf(*glyphs, c.text);
+        EXPECT_EQ(m.cells, c.cells);
+        EXPECT_EQ(m.width, c.cells * 8);
+        EXPECT_EQ(m.height, 16);
+        EXPECT_NE(&m, &glyphs->replacement(c.cells));
+        // Both halves of a wide glyph carry ink: it was not drawn one cell wide.
+        EXPECT_TRUE(inkIn(m, 0, m.width / 2, 0, m.height));
+        EXPECT_TRUE(inkIn(m, m.width / 2, m.width, 0, m.height));
+    }
+}
+
+TEST(GlyphSource, LowGlyphsStayInsideTheCell) {
+    // Descenders and the underscore lie below the font's rounded ascent at many sizes.
+    for (int size : {14, 16, 20, 24}) {
+        SCOPED_TRACE(size);
+        auto glyphs = GlyphSource::open(size);
+        const int h = glyphs->cellSize().height;
+        for (std::u8string_view text : {u8"_", u8"g", u8"j", u8"＿"}) {
+            SCOPED_TRACE(std::string(text.begin(), text.end()));
+            const GlyphMask& m = glyphOf(*glyphs, text);
+            EXPECT_TRUE(inkIn(m, 0, m.width, h - h / 4, h));
+        }
+        // ...and tall glyphs keep their top.
+        EXPECT_TRUE(inkIn(glyphOf(*glyphs, u8"|"), 0, 8, 0, h / 4));
+    }
+}
+
+TEST(GlyphSource, WhatDoesNotDecodeOrIsMissingShowsTheReplacementBox) {
+    auto glyphs = GlyphSource::open(16);
+    EXPECT_EQ(&glyphs->singleByte(0x80), &glyphs->replacement(1));
+    EXPECT_EQ(&glyphs->singleByte(0xFF), &glyphs->replacement(1));
+    EXPECT_EQ(&glyphs->singleByte(0x82), &glyphs->replacement(1));        // a lead byte alone
+    EXPECT_EQ(&glyphs->doubleByte(0x85, 0x9F), &glyphs->replacement(2));  // unassigned
+    EXPECT_EQ(&glyphs->doubleByte(0xF0, 0x40), &glyphs->replacement(2));  // no glyph
+    const GlyphMask& box = glyphs->replacement(2);
+    EXPECT_TRUE(inkIn(box, 1, 2, 1, 15));    // left edge
+    EXPECT_TRUE(inkIn(box, 14, 15, 1, 15));  // right edge, in the second cell
+    EXPECT_FALSE(inkIn(box, 3, 13, 3, 13));  // hollow
+}
+
+TEST(GlyphSource, BlanksHaveNoInk) {
+    auto glyphs = GlyphSource::open(16);
+    EXPECT_FALSE(inkIn(glyphs->singleByte(' '), 0, 8, 0, 16));
+    EXPECT_FALSE(inkIn(glyphs->doubleByte(0x81, 0x40), 0, 16, 0, 16));
+}
+
+TEST(GlyphSource, BoxesStandInWithoutAFont) {
+    auto glyphs = GlyphSource::boxes({8, 16});
+    EXPECT_FALSE(glyphs->hasFont());
+    EXPECT_TRUE(inkIn(glyphs->singleByte('A'), 0, 8, 0, 16));
+    EXPECT_FALSE(inkIn(glyphs->singleByte(' '), 0, 8, 0, 16));
+    EXPECT_EQ(glyphOf(*glyphs, u8"あ").cells, 2);
+}
+
+TEST(GlyphSource, AFileThatIsNoFontIsRefused) {
+    const auto path = std::filesystem::temp_directory_path() / "pekemaru-not-a-font.ttf";
+    std::ofstream(path) << "not a font";
+    EXPECT_EQ(GlyphSource::openFile(path.string(), 16), nullptr);
+    std::filesystem::remove(path);
+    EXPECT_EQ(GlyphSource::openFile("no such font.ttf", 16), nullptr);
+}
+
+}  // namespace
+}  // namespace pekemaru::platform

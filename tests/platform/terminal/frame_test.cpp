@@ -1,0 +1,261 @@
+// Frames written for the cell grid, read back by a terminal emulator.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/codepage/cp932.h"
+#include "platform/terminal/screen.h"
+#include "screen_emulator.h"
+
+namespace pekemaru::platform {
+namespace {
+
+using testing::ScreenEmulator;
+
+constexpr Rgb darkGreen{0, 128, 0};
+constexpr Rgb white{255, 255, 255};
+constexpr Rgb red{255, 0, 0};
+constexpr Rgb cyan{0, 255, 255};
+constexpr Rgb yellow{255, 255, 0};
+
+ScreenEmulator::Color direct(Rgb c) {
+    return ScreenEmulator::rgb(c.r, c.g, c.b);
+}
+
+void draw(CellGrid& grid, int row, int column, std::u8string_view utf8, Rgb ink,
+          bool reverse = false, Rgb reverseGlyph = darkGreen) {
+    std::vector<DisplayCell> cells;
+    for (char byte : cp932(utf8))
+        cells.push_back({static_cast<std::uint8_t>(byte), ink, reverse});
+    grid.drawRun(row, column, cells, reverseGlyph);
+}
+
+struct Terminal {
+    const char* what;
+    int ambiguousWidth;
+    bool eraseWithBackground;
+};
+
+const std::vector<Terminal> terminals{
+    {"ambiguous characters one column wide (tmux)", 1, false},
+    {"ambiguous characters two columns wide", 2, false},
+    {"one column wide, erasing with the background", 1, true},
+    {"two columns wide, erasing with the background", 2, true},
+};
+
+FrameStyle directStyle(const Terminal& terminal) {
+    FrameStyle style;
+    style.depth = ColorDepth::Direct;
+    style.eraseWithBackground = terminal.eraseWithBackground;
+    return style;
+}
+
+// The cells of `row` from `column` on: the texts, "" for the right half of a wide character.
+std::vector<std::string> cellTexts(const ScreenEmulator& screen, int row, int column, int count) {
+    std::vector<std::string> texts;
+    for (int c = column; c < column + count; ++c)
+        texts.push_back(screen.cell(row, c).text);
+    return texts;
+}
+
+TEST(TerminalFrame, ScreenReadsBackCellForCell) {
+    CellGrid grid;
+    grid.clear(darkGreen);
+    draw(grid, 5, 15, u8"問題 1 ", white);
+    draw(grid, 12, 12, u8"○正解", red);
+    draw(grid, 13, 12, u8"×ダメ", cyan);
+    draw(grid, 14, 0, u8"ﾀﾊｶﾞ", white);
+    draw(grid, 15, 3, u8"REV", yellow, true);
+    draw(grid, 23, 76, u8"端ZZ", white);
+    for (const Terminal& terminal : terminals) {
+        SCOPED_TRACE(terminal.what);
+        TerminalCharset charset("UTF-8");
+        FrameWriter writer(directStyle(terminal), charset);
+        std::string frame;
+        writer.write(grid, Caret{}, 80, frame);
+        ScreenEmulator screen(80, 24, terminal.ambiguousWidth);
+        screen.feed(frame);
+        EXPECT_EQ(screen.garbage(), "");
+
+        using Texts = std::vector<std::string>;
+        EXPECT_EQ(cellTexts(screen, 5, 15, 7), (Texts{"問", "", "題", "", " ", "1", " "}));
+        const std::string secondHalf = terminal.ambiguousWidth == 2 ? "" : " ";
+        EXPECT_EQ(cellTexts(screen, 12, 12, 7), (Texts{"○", secondHalf, "正", "", "解", "", " "}));
+        EXPECT_EQ(cellTexts(screen, 13, 12, 6), (Texts{"×", secondHalf, "ダ", "", "メ", ""}));
+        EXPECT_EQ(cellTexts(screen, 14, 0, 5), (Texts{"ﾀ", "ﾊ", "ｶ", "ﾞ", " "}));
+        EXPECT_EQ(cellTexts(screen, 23, 76, 4), (Texts{"端", "", "Z", "Z"}));
+
+        for (int c = 0; c < 80; ++c) {
+            EXPECT_EQ(screen.cell(0, c).paper, direct(darkGreen)) << "column " << c;
+        }
+        EXPECT_EQ(screen.cell(5, 15).ink, direct(white));
+        EXPECT_EQ(screen.cell(12, 12).ink, direct(red));
+        EXPECT_EQ(screen.cell(12, 13).paper, direct(darkGreen));
+        EXPECT_EQ(screen.cell(12, 14).ink, direct(red));
+        EXPECT_EQ(screen.cell(13, 14).ink, direct(cyan));
+        // A reverse cell: filled with its ink, the glyph in the background colour.
+        EXPECT_EQ(screen.cell(15, 4).text, "E");
+        EXPECT_EQ(screen.cell(15, 4).paper, direct(yellow));
+        EXPECT_EQ(screen.cell(15, 4).ink, direct(darkGreen));
+        EXPECT_FALSE(screen.cursorVisible());
+    }
+}
+
+TEST(TerminalFrame, CaretShowsAtTheCursorCell) {
+    CellGrid grid;
+    grid.clear(darkGreen);
+    TerminalCharset charset("UTF-8");
+    FrameWriter writer(FrameStyle{}, charset);
+    ScreenEmulator screen(80, 24, 1);
+    std::string frame;
+    writer.write(grid, Caret{true, 10, 16}, 80, frame);
+    screen.feed(frame);
+    EXPECT_TRUE(screen.cursorVisible());
+    EXPECT_EQ(screen.cursorRow(), 16);
+    EXPECT_EQ(screen.cursorColumn(), 10);
+
+    // Drawing elsewhere brings the cursor back to the caret.
+    draw(grid, 3, 3, u8"あいう", white);
+    frame.clear();
+    writer.write(grid, Caret{true, 11, 16}, 80, frame);
+    screen.feed(frame);
+    EXPECT_TRUE(screen.cursorVisible());
+    EXPECT_EQ(screen.cursorColumn(), 11);
+
+    frame.clear();
+    writer.write(grid, Caret{}, 80, frame);
+    screen.feed(frame);
+    EXPECT_FALSE(screen.cursorVisible());
+}
+
+// Pieces the random screens are made of: ASCII, double-byte characters of both widths,
+// half-width katakana, a lone lead byte and a control code.
+const std::vector<std::string> pieces{
+    "A",           "xyz",         cp932(u8"問題"),     cp932(u8"○"), cp932(u8"×"),
+    cp932(u8"→Ω"), cp932(u8"ﾀﾊ"), cp932(u8"ｱｲ"),       "\x81",       "\x01",
+    "  ",          cp932(u8"①"),  cp932(u8"ぺけまる"),
+};
+
+void expectSameScreen(const ScreenEmulator& a, const ScreenEmulator& b) {
+    for (int r = 0; r < 24; ++r) {
+        for (int c = 0; c < 80; ++c) {
+            const auto& x = a.cell(r, c);
+            const auto& y = b.cell(r, c);
+            ASSERT_EQ(x.text, y.text) << "row " << r << " column " << c << "\n"
+                                      << a.rowText(r) << "\n"
+                                      << b.rowText(r);
+            ASSERT_EQ(x.paper, y.paper) << "row " << r << " column " << c;
+            if (x.text != " ") {
+                ASSERT_EQ(x.ink, y.ink) << "row " << r << " column " << c;
+            }
+        }
+    }
+    ASSERT_EQ(a.cursorVisible(), b.cursorVisible());
+    if (a.cursorVisible()) {
+        ASSERT_EQ(a.cursorRow(), b.cursorRow());
+        ASSERT_EQ(a.cursorColumn(), b.cursorColumn());
+    }
+}
+
+TEST(TerminalFrame, ChangesWrittenOneByOneEndAsAFreshScreen) {
+    const std::vector<Rgb> colors{darkGreen, white, red, cyan, yellow, {0, 0, 0}, {0, 0, 128}};
+    for (const Terminal& terminal : terminals) {
+        SCOPED_TRACE(terminal.what);
+        std::mt19937 random(20240601);
+        const auto pick = [&](int n) {
+            return static_cast<int>(random() % static_cast<unsigned>(n));
+        };
+        TerminalCharset charset("UTF-8");
+        FrameWriter writer(directStyle(terminal), charset);
+        ScreenEmulator screen(80, 24, terminal.ambiguousWidth);
+        CellGrid grid;
+        Caret caret;
+        for (int step = 0; step < 300; ++step) {
+            const int what = pick(40);
+            if (what == 0) {
+                grid.clear(colors[static_cast<std::size_t>(pick(7))]);
+            } else if (what == 1) {
+                grid.scrollUp();
+            } else if (what == 2) {
+                caret = Caret{pick(2) == 0, pick(80), pick(24)};
+            } else {
+                std::string bytes;
+                for (int n = 1 + pick(4); n > 0; --n)
+                    bytes += pieces[static_cast<std::size_t>(pick(13))];
+                std::vector<DisplayCell> cells;
+                const Rgb ink = colors[static_cast<std::size_t>(pick(7))];
+                const bool reverse = pick(6) == 0;
+                for (char b : bytes)
+                    cells.push_back({static_cast<std::uint8_t>(b), ink, reverse});
+                const int row = pick(24);
+                const int column = pick(80);
+                cells.resize(
+                    std::min<std::size_t>(cells.size(), static_cast<std::size_t>(80 - column)));
+                grid.drawRun(row, column, cells, colors[static_cast<std::size_t>(pick(7))]);
+            }
+            if (pick(3) != 0) continue;  // several changes in one frame
+            std::string frame;
+            writer.write(grid, caret, 80, frame);
+            screen.feed(frame);
+
+            TerminalCharset freshCharset("UTF-8");
+            FrameWriter fresh(directStyle(terminal), freshCharset);
+            ScreenEmulator freshScreen(80, 24, terminal.ambiguousWidth);
+            std::string full;
+            fresh.write(grid, caret, 80, full);
+            freshScreen.feed(full);
+            SCOPED_TRACE("step " + std::to_string(step));
+            expectSameScreen(screen, freshScreen);
+            ASSERT_EQ(screen.garbage(), "");
+        }
+    }
+}
+
+TEST(TerminalFrame, OnlyWhatChangedIsWritten) {
+    CellGrid grid;
+    grid.clear(darkGreen);
+    draw(grid, 5, 15, u8"問題 1 ", white);
+    TerminalCharset charset("UTF-8");
+    FrameWriter writer(FrameStyle{}, charset);
+    std::string frame;
+    writer.write(grid, Caret{}, 80, frame);
+
+    frame.clear();
+    writer.write(grid, Caret{}, 80, frame);
+    EXPECT_EQ(frame, "") << "nothing changed";
+
+    draw(grid, 9, 19, u8" 2 ", red);
+    frame.clear();
+    writer.write(grid, Caret{}, 80, frame);
+    // The cursor to (20, 9), the ink and the digit: the blanks around it are unchanged.
+    EXPECT_EQ(frame, "\x1b[10;21H\x1b[38;2;255;0;0m2");
+}
+
+TEST(TerminalFrame, TooSmallTerminalShowsOneLineThenRedrawsAll) {
+    CellGrid grid;
+    grid.clear(darkGreen);
+    draw(grid, 0, 0, u8"ぺけまる", white);
+    TerminalCharset charset("UTF-8");
+    FrameWriter writer(FrameStyle{}, charset);
+    ScreenEmulator small(40, 10, 1);
+    std::string frame;
+    writer.write(grid, Caret{}, 80, frame);
+    frame.clear();
+    writer.writeTooSmall(40, 10, frame);
+    small.feed(frame);
+    EXPECT_EQ(small.rowText(0), "Please make the terminal at least 80 x 2");
+    EXPECT_EQ(small.rowText(1), std::string(40, ' '));
+
+    ScreenEmulator large(100, 30, 1);
+    frame.clear();
+    writer.write(grid, Caret{}, 100, frame);
+    large.feed(frame);
+    EXPECT_EQ(large.rowText(0).substr(0, 12), "ぺけまる");
+    EXPECT_EQ(large.cell(23, 79).paper, direct(darkGreen));
+}
+
+}  // namespace
+}  // namespace pekemaru::platform

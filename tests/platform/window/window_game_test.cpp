@@ -1,0 +1,145 @@
+// The real program in a real window on a virtual X server: its size, what the title
+// screen shows, and the quit key. Run by CTest through xvfb-run; skipped elsewhere.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/headless/png_writer.h"
+#include "support/window_program.h"
+
+namespace pekemaru::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t darkGreen = 0x008000;
+
+int run(const std::string& command) {
+    return std::system(command.c_str());
+}
+
+class TitleScreen {
+  public:
+    TitleScreen(const Capture& capture, Cell cell) : capture_(capture), cell_(cell) {}
+
+    // Whether some pixel of the cells [column, column + cells) of `row` shows white ink
+    // at least a quarter covering the dark green background (whose red is 0).
+    bool inked(int column, int row, int cells = 1) const {
+        return any(column, row, cells, [](std::uint32_t p) { return (p >> 16 & 0xFF) >= 64; });
+    }
+    bool hasWhite(int column, int row, int cells) const {
+        return any(column, row, cells, [](std::uint32_t p) { return p == 0xFFFFFF; });
+    }
+    bool plain(int column, int row, int cells = 1) const {
+        return !any(column, row, cells, [](std::uint32_t p) { return p != darkGreen; });
+    }
+
+  private:
+    bool any(int column, int row, int cells, const std::function<bool(std::uint32_t)>& test) const {
+        return anyPixel(capture_, cell_, column, row, cells, test);
+    }
+    const Capture& capture_;
+    Cell cell_;
+};
+
+// Checks one line of text at (column, row): every character's cells hold ink, every
+// blank's cells only background, and the cells either side of the text too.
+void expectText(const TitleScreen& screen, int column, int row, const std::string& utf8) {
+    EXPECT_TRUE(screen.plain(column - 1, row)) << "left of the text on row " << row;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const int cells = length == 1 ? 1 : 2;
+        SCOPED_TRACE(::testing::Message() << "\"" << utf8.substr(i, length) << "\" at column "
+                                          << column << " row " << row);
+        if (utf8[i] == ' ') {
+            EXPECT_TRUE(screen.plain(column, row));
+        } else {
+            EXPECT_TRUE(screen.inked(column, row, cells));
+        }
+        column += cells;
+        i += static_cast<std::size_t>(length);
+    }
+    EXPECT_TRUE(screen.plain(column, row)) << "right of the text on row " << row;
+}
+
+TEST(RealWindow, ShowsTheTitleScreenInAnEightyByTwentyFourGridAndQuitsOnQ) {
+    const char* program = environment("PEKEMARU_PROGRAM");
+    const char* data = environment("PEKEMARU_DATA");
+    if (environment("PEKEMARU_UNDER_XVFB") == nullptr || program == nullptr || data == nullptr)
+        GTEST_SKIP() << "runs through CTest under xvfb-run";
+    X11Session x11;
+    ASSERT_TRUE(x11.connected());
+    ASSERT_EQ(run("setxkbmap us"), 0);
+
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("pekemaru-window-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const fs::directory_entry& entry : fs::directory_iterator(data))
+        fs::copy_file(entry.path(), folder / entry.path().filename());
+    const fs::path errors = folder / "stderr.txt";
+    const pid_t pid = startProgram(program, folder, errors);
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    const auto exited = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
+    KillOnExit guard{pid};
+
+    // The size is reported once the window is shown.
+    const std::optional<ShownWindow> shown = waitForWindow(x11, errors);
+    ASSERT_TRUE(shown) << "no window titled pekemaru, or no cell size reported";
+    const Window window = shown->window;
+    const Cell cell = shown->cell;
+    EXPECT_EQ(cell.height % 2, 0);
+    const X11Session::Size size = x11.clientSize(window);
+    EXPECT_EQ(size.width, 80 * cell.width);
+    EXPECT_EQ(size.height, 24 * cell.height);
+
+    // The title screen follows the opening screen after its two-second pause.
+    Capture shot;
+    ASSERT_TRUE(eventually(
+        [&] {
+            shot = x11.capture(window);
+            return shot.width == size.width && TitleScreen(shot, cell).inked(32, 14);
+        },
+        std::chrono::seconds(30)))
+        << "the title screen did not appear";
+    const char* shots = environment("PEKEMARU_SCREENSHOT_DIR");
+    const std::string png = std::string(shots != nullptr ? shots : folder.c_str()) + "/title.png";
+    EXPECT_TRUE(
+        platform::writePng(png, shot.pixels.data(), shot.width, shot.height, shot.width * 4));
+    RecordProperty("screenshot", png);
+
+    const TitleScreen screen(shot, cell);
+    EXPECT_EQ(shot.at(0, 0), darkGreen);
+    EXPECT_EQ(shot.at(shot.width - 1, shot.height - 1), darkGreen);
+    for (const int row : {0, 10, 12, 13, 23}) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(screen.plain(0, row, 80));
+    }
+    expectText(screen, 24, 11, "ぺけまる ver6.0 for windows");
+    expectText(screen, 32, 14, "HIT ANY KEY");
+    EXPECT_TRUE(screen.hasWhite(24, 11, 27));
+    EXPECT_TRUE(screen.hasWhite(32, 14, 11));
+
+    const std::string id = std::to_string(window);
+    ASSERT_EQ(run("xdotool windowfocus --sync " + id), 0);
+    ASSERT_EQ(run("xdotool key q"), 0);
+    ASSERT_TRUE(eventually(exited, std::chrono::seconds(30))) << "Q did not end the program";
+    guard.done = true;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace pekemaru::testing

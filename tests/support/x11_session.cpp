@@ -1,0 +1,68 @@
+#include "support/x11_session.h"
+
+#include <X11/Xutil.h>
+
+namespace pekemaru::testing {
+
+namespace {
+
+std::optional<Window> searchTree(Display* display, Window window, const std::string& title) {
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        const bool match = title == name;
+        XFree(name);
+        if (match) return window;
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i)
+        found = searchTree(display, children[i], title);
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+X11Session::X11Session() : display_(XOpenDisplay(nullptr)) {}
+
+X11Session::~X11Session() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+std::optional<Window> X11Session::findWindow(const std::string& title) {
+    return searchTree(display_, XDefaultRootWindow(display_), title);
+}
+
+X11Session::Size X11Session::clientSize(Window window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window, &attributes) == 0) return {};
+    return {attributes.width, attributes.height};
+}
+
+Capture X11Session::capture(Window window) {
+    const Size size = clientSize(window);
+    Capture capture;
+    if (size.width <= 0 || size.height <= 0) return capture;
+    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(size.width),
+                              static_cast<unsigned>(size.height), XAllPlanes(), ZPixmap);
+    if (image == nullptr) return capture;
+    capture.width = size.width;
+    capture.height = size.height;
+    capture.pixels.resize(static_cast<std::size_t>(size.width) *
+                          static_cast<std::size_t>(size.height));
+    for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+            // A 24-bit TrueColor visual: red, green and blue masks of 0xFF0000, 0xFF00, 0xFF.
+            capture.pixels[static_cast<std::size_t>(y * size.width + x)] =
+                static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+        }
+    }
+    XDestroyImage(image);
+    return capture;
+}
+
+}  // namespace pekemaru::testing

@@ -1,7 +1,6 @@
 #include "base/text.h"
 #include "files/file_table.h"
-#include "files/number_parse.h"
-#include "files/number_rules.h"
+#include "game/question_loading.h"
 #include "game/quiz_routine.h"
 #include "game/texts.h"
 #include "sound/system_beep.h"
@@ -10,10 +9,6 @@ namespace pekemaru {
 
 namespace {
 constexpr int setNameChannel = 1;
-constexpr int questionChannel = 1;
-constexpr int firstChoiceChannel = 2;
-constexpr int answerChannel = 7;
-constexpr int countChannel = 8;
 }  // namespace
 
 // [127]-[140] FILENAME.DAT names the set; the eight file names follow from it. No trap of
@@ -90,50 +85,13 @@ bool QuizGame::loadQuestionSet() {
     return false;
 }
 
-// [97]-[108] The eight files, read row by row until the question file ends. Only its end
-// is tested: a shorter choice or answer file fails the load by reading past its end, and
-// a 101st question fails it on the table's bound.
+// [97]-[117] The loading message, then the eight files read row by row until the question
+// file ends (question_loading.cpp).
 void QuizGame::readQuestionFiles() {
-    FileTable& files = services_.files;
-    QuestionSet& set = state_.questions;
     line(97);
     print({item(texts::loading)});
-    line(98);
-    set.loadedCount = 0;
-    line(99);
-    files.open(set.questionFile, FileMode::Input, ShareMode::DenyNone, questionChannel);
-    for (int i = 0; i < ChoicesPerQuestion; ++i) {
-        line(static_cast<std::uint16_t>(100 + i));
-        files.open(set.choiceFiles[i], FileMode::Input, ShareMode::DenyNone,
-                   firstChoiceChannel + i);
-    }
-    line(105);
-    files.open(set.answerFile, FileMode::Input, ShareMode::DenyNone, answerChannel);
-    line(106);
-    files.open(set.countFile, FileMode::Input, ShareMode::DenyNone, countChannel);
-    line(107);
-    set.questionCount = storeSingle(parseNumber(files.readLine(countChannel)).value);
-    for (;;) {
-        line(108);
-        if (files.atEnd(questionChannel) != truthFalse) {
-            step();
-            files.closeAll();
-            step();  // the return
-            return;
-        }
-        line(109);
-        set.loadedCount = storeSingle(set.loadedCount + 1);
-        const std::int32_t row = toInteger(set.loadedCount, NumberKind::Int32);
-        line(110);
-        files.readLine(questionChannel, set.questionText.at(row));
-        for (int i = 0; i < ChoicesPerQuestion; ++i) {
-            line(static_cast<std::uint16_t>(111 + i));
-            files.readLine(firstChoiceChannel + i, set.choiceText[i].at(row));
-        }
-        line(116);
-        files.readLine(answerChannel, set.answerText.at(row));
-        line(117);
-    }
+    readQuestionSetFiles(services_.files, state_.questions,
+                         {[this](std::uint16_t n) { line(n); }, [this] { step(); }});
 }
 
 // [141]-[145] Any error while the set loads: a beep, the message for the set-name screen,

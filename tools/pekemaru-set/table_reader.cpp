@@ -1,0 +1,158 @@
+#include "table_reader.h"
+
+#include <csv.h>
+
+#include <algorithm>
+
+#include "messages.h"
+#include "platform/cp932.h"
+#include "text_rules.h"
+
+namespace pekemaru::set_tool {
+
+namespace {
+
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// The lines of the table's bytes: CR LF, LF and CR each end one. (No byte of a code page
+// 932 character is a CR or an LF, so this holds for both encodings.)
+std::vector<std::string_view> splitLines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back(bytes.substr(start));
+            break;
+        }
+        lines.push_back(bytes.substr(start, end - start));
+        start =
+            end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
+// The cells of one line as libcsv gives them.
+struct LineParse {
+    std::vector<std::string> cells;
+    bool rowEnded = false;
+};
+
+void takeCell(void* bytes, std::size_t length, void* data) {
+    auto* parse = static_cast<LineParse*>(data);
+    parse->cells.emplace_back(static_cast<const char*>(bytes), length);
+}
+
+void endRow(int, void* data) {
+    static_cast<LineParse*>(data)->rowEnded = true;
+}
+
+// Cells keep their spaces: a question may start or end with one.
+int noSpaces(unsigned char) {
+    return 0;
+}
+
+enum class LineResult { Ok, OpenQuote, StrayQuote };
+
+LineResult parseLine(std::string_view line, Delimiter delimiter, LineParse& parse) {
+    csv_parser parser;
+    csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
+    csv_set_delim(&parser, delimiter == Delimiter::Tab ? CSV_TAB : CSV_COMMA);
+    csv_set_space_func(&parser, noSpaces);
+    LineResult result = LineResult::Ok;
+    if (csv_parse(&parser, line.data(), line.size(), takeCell, endRow, &parse) != line.size()) {
+        result = LineResult::StrayQuote;
+    } else if (csv_fini(&parser, takeCell, endRow, &parse) != 0) {
+        result = LineResult::OpenQuote;
+    }
+    csv_free(&parser);
+    return result;
+}
+
+bool allEmpty(const std::vector<std::string>& cells) {
+    for (const std::string& cell : cells) {
+        if (!cell.empty()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string tablePlace(const std::string& tableName, int row, int column) {
+    if (column > 0)
+        return format(tr("%1$s: row %2$d, column %3$d"), tableName.c_str(), row, column);
+    return format(tr("%1$s: row %2$d"), tableName.c_str(), row);
+}
+
+Delimiter delimiterFor(std::string_view fileName, std::string_view bytes) {
+    auto endsWith = [&](std::string_view suffix) {
+        if (fileName.size() < suffix.size()) return false;
+        const std::string_view end = fileName.substr(fileName.size() - suffix.size());
+        for (std::size_t i = 0; i < suffix.size(); ++i) {
+            const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] + 32) : end[i];
+            if (c != suffix[i]) return false;
+        }
+        return true;
+    };
+    if (endsWith(".tsv") || endsWith(".tab")) return Delimiter::Tab;
+    if (endsWith(".csv")) return Delimiter::Comma;
+    const std::string_view first = bytes.substr(0, bytes.find_first_of("\r\n"));
+    return first.find('\t') != std::string_view::npos ? Delimiter::Tab : Delimiter::Comma;
+}
+
+Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& tableName,
+                Findings& findings) {
+    Table table;
+    if (bytes.starts_with(byteOrderMark)) {
+        bytes.remove_prefix(byteOrderMark.size());
+        table.encoding = TableEncoding::Utf8WithMark;
+    } else if (!isUtf8(bytes)) {
+        table.encoding = TableEncoding::Cp932;
+    }
+    const std::vector<std::string_view> lines = splitLines(bytes);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        std::string text;
+        if (table.encoding == TableEncoding::Cp932) {
+            if (const auto at = firstInvalidCp932(lines[i])) {
+                findings.error("table-encoding", tablePlace(tableName, number),
+                               format(tr("the bytes %s are neither UTF-8 nor code page 932 "
+                                         "(Shift_JIS): save the table as \"CSV UTF-8\""),
+                                      hexBytes(lines[i].substr(*at), 2).c_str()));
+                continue;
+            }
+            text = platform::cp932ToUtf8(lines[i]);
+        } else {
+            text = std::string(lines[i]);
+        }
+        if (text.empty()) continue;
+        LineParse parse;
+        const LineResult result = parseLine(text, delimiter, parse);
+        const int column = static_cast<int>(parse.cells.size()) + 1;
+        if (result == LineResult::OpenQuote) {
+            findings.error("line-break-in-cell", tablePlace(tableName, number, column),
+                           tr("the quoted cell does not end on this row: a cell cannot hold a "
+                              "line break, since a line of a set cannot; put the text on one "
+                              "line"));
+            // The rows that continue the cell are part of it: skip up to the one whose
+            // quote closes it.
+            while (i + 1 < lines.size() &&
+                   std::count(lines[i + 1].begin(), lines[i + 1].end(), '"') % 2 == 0) {
+                ++i;
+            }
+            ++i;
+            continue;
+        }
+        if (result == LineResult::StrayQuote) {
+            findings.error("stray-quote", tablePlace(tableName, number, column),
+                           tr("a quote inside a cell that does not start with one: put the "
+                              "whole cell in quotes and double the quote (\"\")"));
+            continue;
+        }
+        if (allEmpty(parse.cells)) continue;
+        table.rows.push_back({number, std::move(parse.cells)});
+    }
+    return table;
+}
+
+}  // namespace pekemaru::set_tool

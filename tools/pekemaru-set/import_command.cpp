@@ -77,6 +77,10 @@ class Importer {
 
     // Names the problems that checking the written set found by the table's rows.
     void takeCheck(Findings& checked) {
+        // Asking from fewer questions than the rows is what --ask is for.
+        std::erase_if(checked.problems(), [&](const Problem& problem) {
+            return options_.ask > 0 && std::string_view(problem.code) == "count-below-rows";
+        });
         for (Problem& problem : checked.problems()) {
             if (problem.file == countFileIndex) {
                 problem.where = options_.ask > 0 ? "--ask" : table_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 #include "base/run_error.h"
@@ -271,6 +272,7 @@ class SetChecker {
         } catch (const RunError&) {
             return;  // the loader's overflow, reported by load()
         }
+        if (std::abs(*value) > std::numeric_limits<float>::max()) return;  // the same
         const std::size_t start = text.find_first_not_of(' ');
         const bool startsAsNumber =
             start != std::string::npos &&

@@ -121,6 +121,12 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
                                       hexBytes(lines[i].substr(*at), 2).c_str()));
                 continue;
             }
+            if (hasNonAscii(lines[i]) && isUtf8(lines[i])) {
+                findings.error("table-mixed-encoding", tablePlace(tableName, number),
+                               tr("this row is in UTF-8 but others are not: save the whole "
+                                  "table in one encoding, best as \"CSV UTF-8\""));
+                continue;
+            }
             text = platform::cp932ToUtf8(lines[i]);
         } else {
             text = std::string(lines[i]);

@@ -1,0 +1,213 @@
+// pekemaru-set import on a table of tables, and import, export, import byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "game_harness.h"
+#include "set_tool.h"
+
+namespace pekemaru::testing {
+namespace {
+
+using set_tool::exitFine;
+using set_tool::exitProblems;
+
+const char* const setFiles[] = {"QUIZ.Q",  "QUIZ.S1", "QUIZ.S2", "QUIZ.S3",
+                                "QUIZ.S4", "QUIZ.S5", "QUIZ.A",  "QUIZ.NO"};
+
+// The eight files of the set as they stand.
+std::vector<std::string> setBytes() {
+    std::vector<std::string> bytes;
+    for (const char* name : setFiles)
+        bytes.push_back(fileExists(name) ? readFile(name) : "");
+    return bytes;
+}
+
+// The files the game needs for these rows: CR LF after every line.
+std::vector<std::string> expectedBytes(const std::vector<QuestionRow>& rows) {
+    ScratchDirectory directory;
+    writeQuestionSet("QUIZ", rows);
+    return setBytes();
+}
+
+QuestionRow row(std::string question, std::string answer) {
+    return {std::move(question), {"1. あ", "2. い", "3. う", "4. え", "5. お"}, std::move(answer)};
+}
+
+constexpr std::string_view choices = "1. あ,2. い,3. う,4. え,5. お";
+
+struct ImportCase {
+    std::string label;
+    std::string fileName;
+    std::string bytes;
+    std::vector<QuestionRow> rows;  // what is written; none when nothing is to be
+    std::string place;              // where the refusal is reported
+};
+void PrintTo(const ImportCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+std::string csvRow(std::string_view question, std::string_view answer) {
+    return std::string(question) + "," + std::string(choices) + "," + std::string(answer) + "\r\n";
+}
+
+std::vector<ImportCase> importCases() {
+    const std::string two = csvRow("日本の首都は？", "2") + csvRow("一足す一は？", "3");
+    const std::vector<QuestionRow> twoRows = {row("日本の首都は？", "2"), row("一足す一は？", "3")};
+    std::string tabs = two;
+    for (char& c : tabs)
+        c = c == ',' ? '\t' : c;
+    return {
+        {"UTF-8", "set.csv", two, twoRows, ""},
+        {"UTF-8 with a byte-order mark", "set.csv", "\xEF\xBB\xBF" + two, twoRows, ""},
+        {"code page 932", "set.csv", sjis(two), twoRows, ""},
+        {"TSV", "set.tsv", tabs, twoRows, ""},
+        {"TSV told by its first line", "set.txt", tabs, twoRows, ""},
+        {"LF line ends and empty rows",
+         "set.csv",
+         csvRow("問1", "1") + "\n,,,,,,\n\n" + csvRow("問2", "5"),
+         {row("問1", "1"), row("問2", "5")},
+         ""},
+        {"a header row", "set.csv", "問題,選択肢1,選択肢2,選択肢3,選択肢4,選択肢5,正解\r\n" + two,
+         twoRows, ""},
+        {"quoted commas and quotes",
+         "set.csv",
+         csvRow("\"A, B, \"\"C\"\"\"", "4") + "\" spaced \"," + std::string(choices) +
+             ",\" 1 \"\r\n",
+         {row("A, B, \"C\"", "4"), row(" spaced ", "1")},
+         ""},
+        {"an emoji",
+         "set.csv",
+         csvRow("問1", "1") + csvRow("笑顔😀", "2"),
+         {},
+         "set.csv: row 2, column 1"},
+        {"a character code page 932 lacks",
+         "set.csv",
+         csvRow("問1", "1") + "問2,1. 𠮷野家," +
+             std::string(choices.substr(choices.find(',') + 1)) + ",1\r\n",
+         {},
+         "set.csv: row 2, column 2"},
+        {"a short row",
+         "set.csv",
+         csvRow("問1", "1") + "問2,1. あ,2. い\r\n",
+         {},
+         "set.csv: row 2:"},
+        {"an answer of 6",
+         "set.csv",
+         csvRow("問1", "1") + csvRow("問2", "6"),
+         {},
+         "set.csv: row 2, column 7"},
+        {"a line break inside quotes",
+         "set.csv",
+         csvRow("問1", "1") + "\"二行の\n問題\"," + std::string(choices) + ",1\r\n" +
+             csvRow("問3", "1"),
+         {},
+         "set.csv: row 2, column 1"},
+        {"a quote inside an unquoted cell",
+         "set.csv",
+         csvRow("問1", "1") + csvRow("問\"2\"", "1"),
+         {},
+         "set.csv: row 2, column 1"},
+        {"a question too wide for the screen",
+         "set.csv",
+         csvRow("問1", "1") + csvRow(std::string(61, 'x'), "1"),
+         {},
+         "set.csv: row 2, column 1"},
+        {"bytes of neither encoding",
+         "set.csv",
+         csvRow("問1", "1") + "\xFF\xFF\r\n",
+         {},
+         "set.csv: row 2:"},
+    };
+}
+
+class ImportTest : public ::testing::TestWithParam<ImportCase> {
+  protected:
+    ScratchDirectory directory;
+};
+
+TEST_P(ImportTest, WritesAllEightFilesOrNone) {
+    const ImportCase& c = GetParam();
+    // An existing set of the same name, to be replaced as a whole or left as it is.
+    writeQuestionSet("QUIZ", numberedRows("旧", 3));
+    const std::vector<std::string> before = setBytes();
+    const std::vector<std::string> namesBefore = directoryNames();
+    writeFile(c.fileName, c.bytes);
+
+    std::ostringstream out, err;
+    const int status = set_tool::runSetTool({"import", "--force", c.fileName, "QUIZ"}, out, err);
+    SCOPED_TRACE(out.str());
+    if (c.rows.empty()) {
+        EXPECT_EQ(status, exitProblems);
+        EXPECT_NE(out.str().find(c.place), std::string::npos);
+        EXPECT_EQ(setBytes(), before);
+        std::vector<std::string> names = namesBefore;
+        names.push_back(c.fileName);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(directoryNames(), names) << "a temporary file was left behind";
+    } else {
+        EXPECT_EQ(status, exitFine);
+        EXPECT_EQ(setBytes(), expectedBytes(c.rows));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, ImportTest, ::testing::ValuesIn(importCases()));
+
+class ImportOptionsTest : public ::testing::Test {
+  protected:
+    ScratchDirectory directory;
+    std::ostringstream out, err;
+    int import(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "import");
+        return set_tool::runSetTool(arguments, out, err);
+    }
+};
+
+TEST_F(ImportOptionsTest, AnExistingSetStaysWithoutForce) {
+    writeQuestionSet("QUIZ", numberedRows("旧", 3));
+    const std::vector<std::string> before = setBytes();
+    writeFile("new.csv", csvRow("新しい問題", "1"));
+    EXPECT_EQ(import({"new.csv", "QUIZ"}), exitProblems);
+    EXPECT_EQ(setBytes(), before);
+    EXPECT_NE(out.str().find("--force"), std::string::npos);
+}
+
+TEST_F(ImportOptionsTest, AskSetsTheCountAndCurrentNamesTheSet) {
+    writeFile("new.csv", csvRow("問1", "1") + csvRow("問2", "2") + csvRow("問3", "3"));
+    EXPECT_EQ(import({"--ask", "2", "--current", "new.csv", "QUIZ"}), exitFine) << out.str();
+    EXPECT_EQ(readFile("QUIZ.NO"), "2\r\n");
+    EXPECT_EQ(readFile("FILENAME.DAT"), setNameBytes("QUIZ"));
+    EXPECT_EQ(import({"--force", "--ask", "4", "new.csv", "QUIZ"}), exitProblems);
+    EXPECT_EQ(readFile("QUIZ.NO"), "2\r\n");
+}
+
+TEST_F(ImportOptionsTest, ReplacesACaseVariantOfTheSetInsteadOfAddingBesideIt) {
+    writeQuestionSet("quiz", numberedRows("旧", 3));
+    writeFile("new.csv", csvRow("問1", "1"));
+    EXPECT_EQ(import({"--force", "new.csv", "QUIZ"}), exitFine) << out.str();
+    EXPECT_EQ(readFile("quiz.Q"), sjis("問1\r\n"));
+    EXPECT_FALSE(fileExists("QUIZ.Q"));
+}
+
+TEST(RoundTrip, ImportExportImportGivesTheSameBytes) {
+    ScratchDirectory directory;
+    // Characters whose code page 932 codes are easily mixed up, quotes, commas, spaces.
+    writeFile("first.csv", "問題,1,2,3,4,5,正解\r\n" +
+                               csvRow("\"～－￢‖①髙ｶﾀｶﾅ, \"\"引用\"\"\"", "5") +
+                               csvRow(" 前後に空白 ", "1") + csvRow("ABC", "3"));
+    std::ostringstream out, err;
+    ASSERT_EQ(set_tool::runSetTool({"import", "first.csv", "ONE"}, out, err), exitFine)
+        << out.str();
+    ASSERT_EQ(set_tool::runSetTool({"export", "ONE", "exported.csv"}, out, err), exitFine)
+        << out.str();
+    EXPECT_TRUE(readFile("exported.csv").starts_with("\xEF\xBB\xBF"));
+    ASSERT_EQ(set_tool::runSetTool({"import", "exported.csv", "TWO"}, out, err), exitFine)
+        << out.str();
+    for (const char* ext : {".Q", ".S1", ".S2", ".S3", ".S4", ".S5", ".A", ".NO"}) {
+        EXPECT_EQ(readFile(std::string("TWO") + ext), readFile(std::string("ONE") + ext)) << ext;
+    }
+}
+
+}  // namespace
+}  // namespace pekemaru::testing

@@ -1,10 +1,12 @@
 #include "set_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 #include "base/run_error.h"
 #include "files/file_table.h"
@@ -22,10 +24,8 @@ namespace pekemaru::set_tool {
 namespace {
 
 constexpr int scratchChannel = 1;
-// The lines the loader's statements stand on: opening a file, reading the count, reading
-// the question of a row (the choices and the answer follow on the next six lines).
-constexpr std::uint16_t firstOpenLine = 99;
-constexpr std::uint16_t lastOpenLine = 106;
+// The lines the loader's statements stand on: reading the count, reading the question
+// of a row (the choices and the answer follow on the next six lines).
 constexpr std::uint16_t countReadLine = 107;
 constexpr std::uint16_t questionReadLine = 110;
 constexpr std::uint16_t answerReadLine = 116;
@@ -450,6 +450,10 @@ CheckResult checkSet(std::string_view name) {
 }
 
 void placeInFiles(Findings& findings, const LoadedSet& set) {
+    std::stable_sort(findings.problems().begin(), findings.problems().end(),
+                     [](const Problem& a, const Problem& b) {
+                         return std::tie(a.file, a.line) < std::tie(b.file, b.line);
+                     });
     for (Problem& problem : findings.problems()) {
         if (!problem.where.empty()) continue;
         if (problem.file < 0) {

@@ -35,7 +35,8 @@ struct CheckResult {
 // game's own loading code and reports every problem an author should hear of.
 CheckResult checkSet(std::string_view name);
 
-// Fills in `where` of each problem as "FILE:LINE" (or "FILE" for the whole file).
+// Puts the problems in the order of the files and their lines, and fills in `where` of each
+// as "FILE:LINE" (or "FILE" for the whole file).
 void placeInFiles(Findings& findings, const LoadedSet& set);
 
 }  // namespace pekemaru::set_tool

@@ -128,6 +128,12 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
                 continue;
             }
             text = platform::cp932ToUtf8(lines[i]);
+        } else if (!isUtf8(lines[i])) {
+            // Only a table with a byte-order mark gets here: the mark says UTF-8.
+            findings.error("table-encoding", tablePlace(tableName, number),
+                           tr("the table starts with the byte-order mark of UTF-8, but this row "
+                              "is not UTF-8: save the table as \"CSV UTF-8\" again"));
+            continue;
         } else {
             text = std::string(lines[i]);
         }

@@ -1,5 +1,5 @@
 #include "messages.h"
-#include "platform/cp932.h"
+#include "platform/codepage/cp932.h"
 #include "set_check.h"
 #include "set_tool.h"
 #include "text_rules.h"

@@ -5,7 +5,7 @@
 
 #include "files/name_resolution.h"
 #include "messages.h"
-#include "platform/cp932.h"
+#include "platform/codepage/cp932.h"
 #include "set_check.h"
 #include "set_tool.h"
 #include "set_writer.h"

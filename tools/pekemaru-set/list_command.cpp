@@ -7,7 +7,7 @@
 #include "files/name_resolution.h"
 #include "game/texts.h"
 #include "messages.h"
-#include "platform/cp932.h"
+#include "platform/codepage/cp932.h"
 #include "set_check.h"
 #include "set_tool.h"
 

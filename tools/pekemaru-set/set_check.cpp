@@ -14,7 +14,7 @@
 #include "files/number_parse.h"
 #include "files/number_rules.h"
 #include "messages.h"
-#include "platform/cp932.h"
+#include "platform/codepage/cp932.h"
 #include "runtime/call_stack.h"
 #include "runtime/error_trap.h"
 #include "text_rules.h"

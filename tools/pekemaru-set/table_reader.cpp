@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "messages.h"
-#include "platform/cp932.h"
+#include "platform/codepage/cp932.h"
 #include "text_rules.h"
 
 namespace pekemaru::set_tool {

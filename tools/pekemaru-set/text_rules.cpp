@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/cp932.h"
+#include "platform/codepage/cp932.h"
 
 namespace pekemaru::set_tool {
 

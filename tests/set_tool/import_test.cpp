@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "game_harness.h"
@@ -212,6 +213,32 @@ TEST(RoundTrip, ImportExportImportGivesTheSameBytes) {
     for (const char* ext : {".Q", ".S1", ".S2", ".S3", ".S4", ".S5", ".A", ".NO"}) {
         EXPECT_EQ(readFile(std::string("TWO") + ext), readFile(std::string("ONE") + ext)) << ext;
     }
+}
+
+TEST(Export, WarnsOfACodeThatImportWritesDifferently) {
+    ScratchDirectory directory;
+    // 0xED40 is one of the characters with two codes; import writes the standard 0xFA5C.
+    writeQuestionSet("HAND", {row("問1", "1"), row("問2", "2")});
+    writeFile("HAND.Q", sjis("問1") + "\r\n" + sjis("問") + "\xED\x40\r\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(set_tool::runSetTool({"export", "HAND", "hand.csv"}, out, err), exitProblems);
+    EXPECT_NE(out.str().find("hand.csv: row 3, column 1: warning: "), std::string::npos)
+        << out.str();
+    EXPECT_TRUE(fileExists("hand.csv"));
+}
+
+TEST(List, ShowsEachSetWhetherItLoadsAndTheCurrentOne) {
+    ScratchDirectory directory;
+    writeQuestionSet("GOOD", numberedRows("良", 4));
+    writeQuestionSet("BROKEN", numberedRows("壊", 3));
+    std::filesystem::remove("BROKEN.S2");
+    writeSetName("GOOD");
+    std::ostringstream out, err;
+    EXPECT_EQ(set_tool::runSetTool({"list"}, out, err), exitProblems);
+    EXPECT_EQ(out.str(),
+              "  BROKEN  3 questions, does not load, 1 error(s), 0 warning(s)\n"
+              "* GOOD  4 questions, loads, 0 error(s), 0 warning(s)\n"
+              "* the current set (FILENAME.DAT): GOOD\n");
 }
 
 }  // namespace

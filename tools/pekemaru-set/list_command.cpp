@@ -60,8 +60,8 @@ int listCommand(const std::string& typedFolder, std::ostream& out) {
         out << (equalIgnoringCase(name, current) ? "* " : "  ") << platform::cp932ToUtf8(name)
             << "  "
             << format(tr("%1$d questions, %2$s, %3$d error(s), %4$d warning(s)"),
-                      static_cast<int>(result.set.rows.size()),
-                      loads ? tr("loads") : tr("does not load"), errors, warnings)
+                      result.set.questions, loads ? tr("loads") : tr("does not load"), errors,
+                      warnings)
             << '\n';
     }
     if (names.empty()) out << tr("no sets here (no .Q files)") << '\n';

@@ -121,6 +121,7 @@ class SetChecker {
             facts_[i] = examine(files_, set_.files[i], i == questionFileIndex);
             reportFile(i);
         }
+        set_.questions = facts_[questionFileIndex].lines;
         load();
         if (!facts_[questionFileIndex].openError) compareLengths();
         if (!facts_[countFileIndex].openError) checkCount();

@@ -23,6 +23,7 @@ struct LoadedSet {
     std::array<std::string, SetFileCount> files;  // the names the game opens (code page 932)
     bool loads = false;                           // the loader returned without an error
     std::vector<SetRow> rows;                     // rows 1 to loadedCount as loaded
+    int questions = 0;  // lines of the question file, as the game's end test counts them
     float questionCount = 0;
 };
 

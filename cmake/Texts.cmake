@@ -12,4 +12,8 @@ function(pekemaru_texts target input namespace)
         COMMENT "Converting ${folder}/${input} to code page 932")
     target_sources(${target} PRIVATE ${out})
     target_include_directories(${target} PUBLIC ${PROJECT_BINARY_DIR}/generated)
+    if(TARGET ${target}_fuzzed)
+        target_include_directories(${target}_fuzzed PUBLIC ${PROJECT_BINARY_DIR}/generated)
+        add_dependencies(${target}_fuzzed ${target})  # the header is made for ${target}
+    endif()
 endfunction()

@@ -13,4 +13,13 @@ function(pekemaru_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
     pekemaru_warnings(${name})
+    # For the fuzz targets, the same sources again as objects instrumented for coverage:
+    # a target that links ${name}_fuzzed gets them in place of the library's own copies.
+    if(PEKEMARU_FUZZERS AND PEKEMARU_TESTS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        add_library(${name}_fuzzed OBJECT EXCLUDE_FROM_ALL ${ARG_SOURCES})
+        target_include_directories(${name}_fuzzed PUBLIC ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name}_fuzzed PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+        target_compile_options(${name}_fuzzed PRIVATE -fsanitize=fuzzer-no-link)
+        pekemaru_warnings(${name}_fuzzed)
+    endif()
 endfunction()

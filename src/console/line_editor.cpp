@@ -25,7 +25,10 @@ LineEditor::Change LineEditor::apply(std::uint8_t byte) {
     if (heldLead_) {
         const char pair[2] = {static_cast<char>(*heldLead_), static_cast<char>(byte)};
         heldLead_.reset();
-        return enter(std::string_view(pair, 2));
+        // A control code is a key of its own (the trail byte was lost, say, when the key
+        // queue was full): the lead byte is dropped. Taken as a trail byte, Enter would be
+        // swallowed and a carriage return stored in the line, and from there in a file.
+        if (byte >= 32) return enter(std::string_view(pair, 2));
     }
     switch (byte) {
         case code::enter:

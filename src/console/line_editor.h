@@ -46,7 +46,8 @@ class LineEditor {
     std::string text_;
     std::size_t position_ = 0;
     bool insert_ = true;
-    // A lead byte that waits for the code that completes its character.
+    // A lead byte that waits for the code that completes its character (any code but a
+    // control code, which drops it).
     std::optional<std::uint8_t> heldLead_;
 };
 

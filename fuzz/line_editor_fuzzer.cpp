@@ -10,10 +10,7 @@
 // The first two bytes place the prompt; the rest are the codes.
 #include <algorithm>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,54 +20,16 @@
 #include "console/console.h"
 #include "console/line_editor.h"
 #include "fuzz_support.h"
-#include "platform/platform.h"
+#include "runtime/scripted_platform.h"
 
 namespace {
 
 using namespace pekemaru;
 using fuzzing::check;
+using testing::ScriptedPlatform;
 
 constexpr const char* fuzzer = "line_editor_fuzzer";
 constexpr int screenCells = gridColumns * gridRows;
-
-// Serves one key code whenever the console waits for input, after `beforeKey` has looked
-// at the screen; draws nothing.
-class KeyFeed final : public platform::Platform {
-  public:
-    std::function<void()> beforeKey;
-    std::deque<platform::Event> events;
-
-    platform::CellSize cellSize() const override { return {8, 16}; }
-    void drawRun(int, int, std::span<const platform::DisplayCell>, platform::Rgb) override {}
-    void clear(platform::Rgb) override {}
-    void scrollUp() override {}
-    bool paint(int, int, platform::Rgb) override { return true; }
-    void setCaret(bool, int, int) override {}
-    void present() override {}
-    bool eventWaiting() override { return !events.empty(); }
-    bool takeEvent(platform::Event& event) override {
-        if (events.empty()) return false;
-        event = std::move(events.front());
-        events.pop_front();
-        return true;
-    }
-    bool waitEvent(std::uint32_t) override {
-        if (events.empty()) beforeKey();
-        return !events.empty();
-    }
-    std::uint32_t milliseconds() override { return 0; }
-    platform::TimeOfDay localTime() override { return {}; }
-    platform::WaveLoad loadWave(const std::string&) override {
-        return {std::nullopt, platform::WaveProblem::NoAudioOutput};
-    }
-    void playToEnd(const platform::Sound&, std::uint32_t, std::uint32_t) override {}
-    void startSound(const platform::Sound&, std::uint32_t, std::uint32_t) override {}
-    void stopSound() override {}
-    bool soundPlaying() override { return false; }
-    void beep() override {}
-    void showMessage(std::string_view, std::string_view) override {}
-    void closeWindow() override {}
-};
 
 // A character of the editor's text: a lead byte with the byte after it, else one byte.
 std::size_t unitLength(const std::string& text, std::size_t at) {
@@ -134,18 +93,18 @@ Layout layOut(const std::string& text, int start) {
     return layout;
 }
 
-std::uint8_t byteAt(const Console& console, int cell) {
-    return console
-        .text()[static_cast<std::size_t>(cell / gridColumns)]
-               [static_cast<std::size_t>(cell % gridColumns)]
-        .byte;
+// The byte drawn in a cell, as the user sees it.
+std::uint8_t byteAt(const ScriptedPlatform& screen, int cell) {
+    const std::string& row = screen.rows[static_cast<std::size_t>(cell / gridColumns)];
+    return static_cast<std::uint8_t>(row[static_cast<std::size_t>(cell % gridColumns)]);
 }
 
 // The screen while the console waits for the next code: the text from the input area's
 // start, whose row follows from the cursor (the area moves up when the screen scrolls),
 // and blanks behind it as far as a longer text before reached (`reached`, counted from the
 // start's row, is kept up to date).
-void checkScreen(const Console& console, const LineEditor& editor, int startColumn, int& reached) {
+void checkScreen(const ScriptedPlatform& screen, const Console& console, const LineEditor& editor,
+                 int startColumn, int& reached) {
     const std::string& text = editor.text();
     const Layout relative = layOut(text, startColumn);
     const int positionCell =
@@ -157,22 +116,22 @@ void checkScreen(const Console& console, const LineEditor& editor, int startColu
         const int cell = relative.cells[i] + shift;
         if (cell >= 0) {
             check(cell < screenCells, fuzzer, "text below the screen");
-            check(byteAt(console, cell) == static_cast<std::uint8_t>(text[i]), fuzzer,
+            check(byteAt(screen, cell) == static_cast<std::uint8_t>(text[i]), fuzzer,
                   "the screen shows another text");
         }
     }
     const int start = startColumn + shift;
     for (int cell = std::max(0, start - 2); cell < start; ++cell)
-        check(byteAt(console, cell) == "? "[cell - start + 2], fuzzer,
+        check(byteAt(screen, cell) == "? "[cell - start + 2], fuzzer,
               "the prompt is not right before the text");
     reached = std::max(reached, relative.end);
     for (int cell = std::max(0, relative.end + shift);
          cell < std::min(reached + shift, screenCells); ++cell)
-        check(byteAt(console, cell) == ' ', fuzzer, "no blank behind the text");
+        check(byteAt(screen, cell) == ' ', fuzzer, "no blank behind the text");
     int previous = startColumn - 1;
     for (const int cell : relative.cells) {
         if (cell == previous + 2 && cell + shift > 0)
-            check(byteAt(console, cell + shift - 1) == ' ', fuzzer,
+            check(byteAt(screen, cell + shift - 1) == ' ', fuzzer,
                   "no blank in the last column before a double-byte character");
         previous = cell;
     }
@@ -186,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int promptRow = data[1] % gridRows;
     const std::basic_string_view<std::uint8_t> codes(data + 2, size - 2);
 
-    KeyFeed feed;
+    ScriptedPlatform feed;
     Console console(feed);
     console.open();
     console.locate(promptColumn, promptRow, std::nullopt);
@@ -198,17 +157,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool done = false;      // Enter reached the editor
     bool retried = false;   // the line was refused and the prompt came again
     bool breaking = false;  // a code that breaks the program was sent
-    feed.beforeKey = [&] {
+    // Called whenever the console waits for input with nothing queued: one code at a time.
+    feed.whenIdle = [&](ScriptedPlatform&) {
         check(!breaking, fuzzer, "line input went on after a break");
         if (done) {
             // The line was refused: the prompt again, and now an empty line.
             check(!retried && !takeInputItem(editor.text()), fuzzer, "a line asked twice");
             retried = true;
-            feed.events.push_back({platform::EventKind::Characters, {}, false, "\r"});
+            feed.push(ScriptedPlatform::characters("\r"));
             return;
         }
         if (startColumn < 0) startColumn = console.cursor().column;
-        checkScreen(console, editor, startColumn, reached);
+        checkScreen(feed, console, editor, startColumn, reached);
         // The codes, then Enter until the editor takes it as the end of the line.
         const std::uint8_t code = next < codes.size() ? codes[next++] : keycode::enter;
         if (code == keycode::breakKey) {
@@ -222,8 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             done = change.outcome == LineEditor::Outcome::Done;
             breaking = change.outcome == LineEditor::Outcome::Abandon;
         }
-        feed.events.push_back(
-            {platform::EventKind::Characters, {}, false, std::string(1, static_cast<char>(code))});
+        feed.push(ScriptedPlatform::characters(std::string(1, static_cast<char>(code))));
     };
 
     try {

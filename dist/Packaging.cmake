@@ -7,12 +7,14 @@ set(CPACK_PACKAGE_NAME pekemaru)
 set(CPACK_PACKAGE_VENDOR "The Pekemaru developers")
 set(CPACK_PACKAGE_CONTACT ${PEKEMARU_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Japanese multiple-choice quiz game")
-set(CPACK_PACKAGE_DESCRIPTION "\
-Pekemaru (ぺけまる) asks fifteen questions drawn at random from a question set, each \
-with five choices, then lets a bonus game multiply the score and keeps a ranking of ten.
-The game is in Japanese and played with the keyboard, in a window of 80 by 24 \
-character cells or in a text terminal. A sample question set and the sound effects \
-come with it; your own sets are plain text files in the play folder.")
+# The extended description as lines of at most 80 columns.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Pekemaru (ぺけまる) asks fifteen questions drawn at random from a question set,"
+    "each with five choices, then lets a bonus game multiply the score and keeps a"
+    "ranking of ten."
+    "The game is in Japanese and played with the keyboard, in a window of 80 by 24"
+    "character cells or in a text terminal. A sample question set and the sound"
+    "effects come with it; your own sets are plain text files in the play folder.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY pekemaru)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -1,11 +1,11 @@
 # Makes the Debian package with CPack and checks that it holds the files of the
 # installation under ROOT, no more and no fewer.
 #
-#   cmake -DBUILD_DIR=... -DOUTPUT_DIR=... -DROOT=... -DPREFIX=/usr -P package.cmake
+#   cmake -DCPACK=cpack -DBUILD_DIR=... -DOUTPUT_DIR=... -DROOT=... -DPREFIX=/usr -P package.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/file_list.cmake)
 
 file(REMOVE_RECURSE ${OUTPUT_DIR})
-execute_process(COMMAND cpack -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${OUTPUT_DIR}
+execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${OUTPUT_DIR}
     WORKING_DIRECTORY ${BUILD_DIR}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 file(GLOB packages ${OUTPUT_DIR}/*.deb)

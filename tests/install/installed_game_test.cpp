@@ -26,7 +26,7 @@ std::set<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-// Waits for the --user-folder option of the command line (tracker issue [8], first part).
+// Disabled until the program has its --user-folder option.
 TEST(InstalledGame, DISABLED_StartsInTheUserFolderFromAnEmptyFolderAndShowsTheTitle) {
     ASSERT_TRUE(fs::exists(PEKEMARU_INSTALLED_GAME)) << "run the installation test first";
     const fs::path scratch =

@@ -85,7 +85,8 @@ const std::vector<ColorCase> colorCases{
 
 TEST(TerminalInTmux, TheScreenReadsBackCellForCell) {
     if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-    for (const ColorCase& colors : colorCases) {
+    for (std::size_t index = 0; index < colorCases.size(); ++index) {
+        const ColorCase& colors = colorCases[index];
         SCOPED_TRACE(colors.what);
         const fs::path directory =
             fs::temp_directory_path() / ("pekemaru-tmux-" + std::to_string(getpid()));
@@ -96,8 +97,10 @@ TEST(TerminalInTmux, TheScreenReadsBackCellForCell) {
         const int ready = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(ready, 0);
 
-        const std::string tmux =
-            "tmux -L pekemaru-test-" + std::to_string(getpid()) + " -f /dev/null";
+        // A server of its own for every case: kill-server returns before the server has
+        // gone, and a new session on the same socket can reach the one that is ending.
+        const std::string tmux = "tmux -L pekemaru-test-" + std::to_string(getpid()) + "-" +
+                                 std::to_string(index) + " -f /dev/null";
         run(tmux + " new-session -d -s probe -x 80 -y 24 'env " + colors.environment +
             " LANG=C.UTF-8 " + PEKEMARU_SCREEN_PROBE + " " + fifo.string() + "'");
         pollfd in{ready, POLLIN, 0};

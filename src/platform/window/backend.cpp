@@ -28,14 +28,14 @@ bool isDesktopDisplay(const char* driver) {
     return name == "x11" || name == "wayland";
 }
 
-// The displays the environment names, as "DISPLAY=:0" and "WAYLAND_DISPLAY=wayland-0";
-// empty when it names none.
+// The displays the environment names, as "WAYLAND_DISPLAY=wayland-0, DISPLAY=:0"; empty
+// when it names none.
 std::string namedDisplays() {
     std::string named;
     for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
         const char* value = std::getenv(variable);
         if (value == nullptr || *value == '\0') continue;
-        if (!named.empty()) named += " and ";
+        if (!named.empty()) named += ", ";
         named += std::string(variable) + "=" + value;
     }
     return named;
@@ -71,13 +71,13 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
         return nullptr;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        failure = "the display " + displays + " cannot be opened: " + SDL_GetError();
+        failure = "cannot open the display (" + displays + "): " + SDL_GetError();
         return nullptr;
     }
     if (!isDesktopDisplay(SDL_GetCurrentVideoDriver())) {
         // SDL falls back to a driver without a screen when every display refused it.
-        failure = "the display " + displays +
-                  " cannot be opened: no X server or Wayland compositor accepted the connection";
+        failure = "cannot open the display (" + displays +
+                  "): no X server or Wayland compositor accepted the connection";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }

@@ -191,6 +191,20 @@ void setWithoutQuestions(const Folders& f) {
         writeFile(f.here / (std::string("QUIZ") + ext), "1\r\n");
 }
 
+// The set QUIZ of one question, and no sound files.
+void oneQuestion(const Folders& f) {
+    writeFile(f.here / "FILENAME.DAT", "QUIZ\r\n");
+    writeFile(f.here / "QUIZ.Q", "Which?\r\n");
+    for (const char* ext : {".S1", ".S2", ".S3", ".S4", ".S5"})
+        writeFile(f.here / (std::string("QUIZ") + ext), "choice\r\n");
+    writeFile(f.here / "QUIZ.A", "1\r\n");
+    writeFile(f.here / "QUIZ.NO", "1\r\n");
+}
+
+// The first question is asked, then Ctrl+C and a key end the program.
+const std::vector<Step> firstQuestionThenBreak{
+    {"HIT ANY KEY", "a"}, {"Which?", "\x03"}, {"任意のキーを押してください", "x"}};
+
 std::vector<CommandCase> commandCases() {
     return {
         {.what = "--help", .arguments = {"--help"}, .out = usage, .errs = {}},
@@ -283,6 +297,20 @@ std::vector<CommandCase> commandCases() {
          .prepare = setWithoutQuestions,
          .errs = {"pekemaru: the question set \"QUIZ\" could not be loaded (error 63 at line 99): "
                   "QUIZ.Q was not found in {here}\n"}},
+        {.what = "a sound file missing",
+         .arguments = {"--terminal"},
+         .onTerminal = true,
+         .steps = firstQuestionThenBreak,
+         .environment = {"SDL_AUDIODRIVER=dummy"},
+         .prepare = oneQuestion,
+         .errs = {"pekemaru: a sound effect was silent: no.wav was not found in {here}\n"}},
+        {.what = "no audio output",
+         .arguments = {"--terminal"},
+         .onTerminal = true,
+         .steps = firstQuestionThenBreak,
+         .environment = {"SDL_AUDIODRIVER=no-such-driver"},
+         .prepare = oneQuestion,
+         .errs = {"pekemaru: the game was silent: no audio output could be opened\n"}},
     };
 }
 

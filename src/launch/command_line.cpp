@@ -6,15 +6,15 @@ namespace pekemaru::launch {
 
 namespace {
 
-const OptionSpec* findLong(std::span<const OptionSpec> known, std::string_view name) {
+const OptionDefinition* findLong(std::span<const OptionDefinition> known, std::string_view name) {
     const auto found = std::find_if(known.begin(), known.end(),
-                                    [&](const OptionSpec& spec) { return spec.name == name; });
+                                    [&](const OptionDefinition& o) { return o.name == name; });
     return found == known.end() ? nullptr : &*found;
 }
 
-const OptionSpec* findAlias(std::span<const OptionSpec> known, char alias) {
+const OptionDefinition* findAlias(std::span<const OptionDefinition> known, char alias) {
     const auto found = std::find_if(known.begin(), known.end(),
-                                    [&](const OptionSpec& spec) { return spec.alias == alias; });
+                                    [&](const OptionDefinition& o) { return o.alias == alias; });
     return found == known.end() ? nullptr : &*found;
 }
 
@@ -26,7 +26,7 @@ bool ParsedArguments::has(std::string_view name) const {
 }
 
 ParsedArguments parseArguments(std::span<const std::string> arguments,
-                               std::span<const OptionSpec> known) {
+                               std::span<const OptionDefinition> known) {
     ParsedArguments parsed;
     const auto fail = [&](std::string reason) {
         parsed.error = std::move(reason);
@@ -43,30 +43,30 @@ ParsedArguments parseArguments(std::span<const std::string> arguments,
             optionsEnded = true;
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionDefinition* option = nullptr;
         std::string value;
         bool valueGiven = false;
         if (argument[1] == '-') {
             const std::size_t equals = argument.find('=');
             const std::string name =
                 argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            spec = findLong(known, name);
-            if (spec == nullptr) return fail("unknown option '--" + name + "'");
+            option = findLong(known, name);
+            if (option == nullptr) return fail("unknown option '--" + name + "'");
             if (equals != std::string::npos) {
-                if (!spec->takesValue) return fail("'--" + name + "' takes no value");
+                if (!option->takesValue) return fail("'--" + name + "' takes no value");
                 value = argument.substr(equals + 1);
                 valueGiven = true;
             }
         } else {
             if (argument.size() != 2) return fail("unknown option '" + argument + "'");
-            spec = findAlias(known, argument[1]);
-            if (spec == nullptr) return fail("unknown option '" + argument + "'");
+            option = findAlias(known, argument[1]);
+            if (option == nullptr) return fail("unknown option '" + argument + "'");
         }
-        if (spec->takesValue && !valueGiven) {
+        if (option->takesValue && !valueGiven) {
             if (i + 1 >= arguments.size()) return fail("'" + argument + "' needs a value");
             value = arguments[++i];
         }
-        parsed.options.push_back({std::string(spec->name), std::move(value)});
+        parsed.options.push_back({std::string(option->name), std::move(value)});
     }
     return parsed;
 }

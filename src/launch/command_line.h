@@ -14,14 +14,14 @@ namespace pekemaru::launch {
 
 inline constexpr int exitUsage = 2;  // a mistake on the command line
 
-struct OptionSpec {
+struct OptionDefinition {
     std::string_view name;  // without the leading "--"
     char alias = '\0';      // the one-letter form, or none
     bool takesValue = false;
 };
 
 struct GivenOption {
-    std::string name;   // as in its OptionSpec
+    std::string name;   // as in its OptionDefinition
     std::string value;  // empty for options without a value
 };
 
@@ -35,7 +35,7 @@ struct ParsedArguments {
 
 // Reads `arguments` (without the program's name) against the options in `known`.
 ParsedArguments parseArguments(std::span<const std::string> arguments,
-                               std::span<const OptionSpec> known);
+                               std::span<const OptionDefinition> known);
 
 // The arguments after the program's name.
 std::vector<std::string> argumentsOf(int argc, char** argv);

@@ -8,7 +8,7 @@ namespace pekemaru::launch {
 
 namespace {
 
-constexpr std::array<OptionSpec, 5> gameOptions{{
+constexpr std::array<OptionDefinition, 5> gameOptions{{
     {"help", 'h'},
     {"version", 'V'},
     {"window"},

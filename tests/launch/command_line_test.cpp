@@ -13,7 +13,7 @@ namespace pekemaru::launch {
 namespace {
 
 // Options of both kinds, as a tool taking a value would have them.
-constexpr std::array<OptionSpec, 3> sampleOptions{{
+constexpr std::array<OptionDefinition, 3> sampleOptions{{
     {"help", 'h'},
     {"window"},
     {"set", 's', true},

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "files/name_resolution.h"
 #include "game/quiz_game.h"
 #include "launch/command_line.h"
 #include "launch/entering.h"
 #include "launch/game_command.h"
+#include "launch/play_folder.h"
 #include "platform/codepage/cp932.h"
 #include "platform/open_platform.h"
 #include "runtime/program.h"
@@ -56,15 +56,6 @@ bool displayNamed() {
     return false;
 }
 
-bool folderHolds(const std::filesystem::path& folder, std::string_view name) {
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-        if (equalIgnoringCase(it->path().filename().string(), name)) return true;
-    }
-    return false;
-}
-
 // The notes of the run, each naming the folder of the file it is about.
 void tellNotes(const std::string& program, const RunNotes& notes) {
     if (notes.empty()) return;
@@ -78,7 +69,7 @@ void tellNotes(const std::string& program, const RunNotes& notes) {
         }
         writeLine(stderr, line);
     }
-    if (!folderHolds(folder, "FILENAME.DAT")) {
+    if (!launch::folderHolds(folder, "FILENAME.DAT")) {
         writeLine(stderr, program +
                               ": the game plays in a folder holding FILENAME.DAT, which names its "
                               "question set; 'pekemaru --user-folder' plays in a folder of "

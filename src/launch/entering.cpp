@@ -27,7 +27,9 @@ std::string quoted(const fs::path& path) {
     return "'" + path.string() + "'";
 }
 
-// The per-user play folder, filled from the installed data.
+// The per-user play folder, given the installed data when it is new (or has lost
+// FILENAME.DAT). Later starts leave it as the player keeps it: a sound or the sample set
+// removed on purpose does not come back.
 Entered enterUserFolder(std::string_view program) {
     std::string problem;
     const std::optional<fs::path> folder =
@@ -36,7 +38,9 @@ Entered enterUserFolder(std::string_view program) {
         return stop(program, "cannot find the user's play folder: " + problem, exitFailure);
     Entered entered;
     const fs::path executable = runningExecutable();
-    if (const std::optional<fs::path> data = installedDataFolder(executable)) {
+    if (!needsSetUp(*folder)) {
+        // Ready from an earlier start.
+    } else if (const std::optional<fs::path> data = installedDataFolder(executable)) {
         FillResult filled = fillPlayFolder(*folder, *data);
         for (std::string& line : filled.problems)
             entered.notes.push_back(std::move(line));

@@ -24,12 +24,21 @@ std::vector<std::string> entryNames(const fs::path& folder) {
     return names;
 }
 
-bool holdsName(const std::vector<std::string>& names, const std::string& name) {
+bool holdsName(const std::vector<std::string>& names, std::string_view name) {
     return std::any_of(names.begin(), names.end(),
                        [&](const std::string& have) { return equalIgnoringCase(have, name); });
 }
 
 }  // namespace
+
+bool folderHolds(const fs::path& folder, std::string_view name) {
+    return holdsName(entryNames(folder), name);
+}
+
+bool needsSetUp(const fs::path& folder) {
+    std::error_code error;
+    return !fs::is_directory(folder, error) || !folderHolds(folder, "FILENAME.DAT");
+}
 
 fs::path runningExecutable() {
     std::error_code error;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Where the game plays and where its installed data lies.
@@ -24,6 +25,14 @@ std::optional<std::filesystem::path> installedDataFolder(const std::filesystem::
 // neither gives an absolute path.
 std::optional<std::filesystem::path> userPlayFolder(const char* xdgDataHome, const char* home,
                                                     std::string& problem);
+
+// Whether `folder` holds an entry named `name` in any ASCII letter case (the game would
+// find it under either).
+bool folderHolds(const std::filesystem::path& folder, std::string_view name);
+
+// Whether the user's play folder is still to be set up: it is missing, or it lacks
+// FILENAME.DAT (a folder without it cannot be played in).
+bool needsSetUp(const std::filesystem::path& folder);
 
 struct FillResult {
     std::vector<std::string> copied;    // names of the files copied in

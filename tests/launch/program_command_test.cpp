@@ -262,13 +262,26 @@ std::vector<CommandCase> commandCases() {
                          << name;
                  }
              }},
-        {.what = "--user-folder, filled before: nothing overwritten",
+        {.what = "--user-folder, set up before: left as the player keeps it",
          .arguments = {"--terminal", "--user-folder"},
          .onTerminal = true,
          .steps = {{"HIT ANY KEY", "q"}},
          .prepare =
              [](const Folders& f) {
-                 writeFile(f.userFolder() / "FILENAME.DAT", "MINE\r\n");
+                 writeFile(f.userFolder() / "filename.dat", "SAMPLE\r\n");
+                 writeFile(f.userFolder() / "SAMPLE.Q", "mine\r\n");
+             },
+         .userFiles = std::set<std::string>{"filename.dat", "SAMPLE.Q", "RANK.DAT"},
+         .check =
+             [](const Folders& f) {
+                 EXPECT_EQ(readFile(f.userFolder() / "SAMPLE.Q"), "mine\r\n");
+             }},
+        {.what = "--user-folder without FILENAME.DAT: completed, nothing overwritten",
+         .arguments = {"--terminal", "--user-folder"},
+         .onTerminal = true,
+         .steps = {{"HIT ANY KEY", "q"}},
+         .prepare =
+             [](const Folders& f) {
                  writeFile(f.userFolder() / "sample.q", "my own\r\n");
                  writeFile(f.userFolder() / "no.wav", "not a wave");
              },
@@ -276,7 +289,8 @@ std::vector<CommandCase> commandCases() {
              withNames(withoutNames(installedData, {"SAMPLE.Q"}), {"sample.q", "RANK.DAT"}),
          .check =
              [](const Folders& f) {
-                 EXPECT_EQ(readFile(f.userFolder() / "FILENAME.DAT"), "MINE\r\n");
+                 EXPECT_EQ(readFile(f.userFolder() / "FILENAME.DAT"),
+                           readFile(fs::path(PEKEMARU_DATA) / "FILENAME.DAT"));
                  EXPECT_EQ(readFile(f.userFolder() / "sample.q"), "my own\r\n");
                  EXPECT_EQ(readFile(f.userFolder() / "no.wav"), "not a wave");
              }},

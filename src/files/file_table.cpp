@@ -146,6 +146,16 @@ FileChannel& FileTable::channel(int number) {
 }
 
 void FileTable::open(std::string_view name, FileMode mode, ShareMode share, int number) {
+    lastFailedOpen_.reset();
+    try {
+        openChannel(name, mode, share, number);
+    } catch (const RunError& error) {
+        lastFailedOpen_ = FailedOpen{std::string(name), error.number};
+        throw;
+    }
+}
+
+void FileTable::openChannel(std::string_view name, FileMode mode, ShareMode share, int number) {
     requireNameLength(name);
     std::optional<FileChannel>& slot = entry(number);
     if (slot) raise(errc::alreadyOpen);

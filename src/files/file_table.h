@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/item_separator.h"
+#include "base/run_error.h"
 #include "files/file_channel.h"
 #include "files/number_kind.h"
 
@@ -17,6 +18,13 @@ namespace pekemaru {
 // Truth values as the services give them.
 inline constexpr std::int16_t truthTrue = -1;
 inline constexpr std::int16_t truthFalse = 0;
+
+// An open that failed: the name as it was given (code page 932) and the error raised.
+struct FailedOpen {
+    std::string name;
+    ErrorNumber error = 0;
+    friend bool operator==(const FailedOpen&, const FailedOpen&) = default;
+};
 
 // Every open file of the program, on channel numbers 1 to 255. Every failure raises a
 // RunError; an operation that fails changes nothing unless said otherwise.
@@ -35,6 +43,10 @@ class FileTable {
     // the file; output needs it missing and creates it; append creates it when missing
     // and places the position on a trailing 0x1A, so the next write overwrites it.
     void open(std::string_view name, FileMode mode, ShareMode share, int number);
+
+    // The failure of the last call of open, when it failed; cleared by every open. It
+    // names the file that an error report or a failed load is about.
+    const std::optional<FailedOpen>& lastFailedOpen() const { return lastFailedOpen_; }
 
     // Closes the channels in list order, skipping those not open; an empty list closes
     // all. Output and append channels first get one 0x1A at their position.
@@ -74,6 +86,7 @@ class FileTable {
     }
 
   private:
+    void openChannel(std::string_view name, FileMode mode, ShareMode share, int number);
     std::optional<FileChannel>& entry(int number);
     void closeChannel(std::optional<FileChannel>& slot);
     void printItem(std::string& bytes, ItemSeparator separator);
@@ -81,6 +94,7 @@ class FileTable {
 
     std::array<std::optional<FileChannel>, lastChannel + 1> channels_{};
     int printChannel_ = 0;
+    std::optional<FailedOpen> lastFailedOpen_;
 };
 
 }  // namespace pekemaru

@@ -3,6 +3,7 @@
 #include "game/question_loading.h"
 #include "game/quiz_routine.h"
 #include "game/texts.h"
+#include "runtime/run_notes.h"
 #include "sound/system_beep.h"
 
 namespace pekemaru {
@@ -97,6 +98,10 @@ void QuizGame::readQuestionFiles() {
 // [141]-[145] Any error while the set loads: a beep, the message for the set-name screen,
 // and set-name entry again. The rows read before the error stay in the tables.
 void QuizGame::loadFailed() {
+    // For the shell, once the program has ended: which set, and the file at fault.
+    services_.notes.add(
+        errorNote("the question set \"" + state_.questions.setName + "\" could not be loaded",
+                  services_.files, run_.trap().errorNumber(), run_.trap().errorLine()));
     line(142);
     systemBeep(services_.platform);
     line(143);

@@ -91,6 +91,7 @@ class QuizGame {
     void wrongFeedback();
     // The three commands of one sound effect, on lines first, first + 1 and first + 2.
     void playEffect(std::uint16_t first, std::string_view waveFile);
+    void noteSilence(std::string_view waveFile);
     bool answerKeyIsChoice() const;
 
     // ---- bonus, results ----

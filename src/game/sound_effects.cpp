@@ -1,6 +1,7 @@
 #include "base/text.h"
 #include "game/quiz_routine.h"
 #include "game/texts.h"
+#include "sound/result_codes.h"
 
 namespace pekemaru {
 
@@ -11,10 +12,32 @@ void QuizGame::playEffect(std::uint16_t first, std::string_view waveFile) {
     line(first);
     MediaDevice::command(&state_.mediaDevice,
                          join(join(texts::openCommand, waveFile), texts::aliasSuffix), platform);
+    noteSilence(waveFile);
     line(static_cast<std::uint16_t>(first + 1));
     MediaDevice::command(&state_.mediaDevice, texts::playCommand, platform);
     line(static_cast<std::uint16_t>(first + 2));
     MediaDevice::command(&state_.mediaDevice, texts::closeCommand, platform);
+}
+
+// For the shell, once the program has ended: why an effect was not heard.
+void QuizGame::noteSilence(std::string_view waveFile) {
+    const auto result = static_cast<MediaResult>(state_.mediaDevice->lastResult);
+    switch (result) {
+        case MediaResult::Ok:
+            return;
+        case MediaResult::NoAudioOutput:
+            services_.notes.add({"the game was silent: no audio output could be opened", {}});
+            return;
+        case MediaResult::FileMissing:
+            services_.notes.add({"a sound effect was silent",
+                                 FailedOpen{std::string(waveFile), errc::fileNotFound}});
+            return;
+        default:
+            services_.notes.add({"the sound effect " + std::string(waveFile) +
+                                     " was silent: " + std::string(mediaResultText(result)),
+                                 {}});
+            return;
+    }
 }
 
 }  // namespace pekemaru

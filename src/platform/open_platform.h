@@ -8,11 +8,20 @@
 
 namespace pekemaru::platform {
 
+enum class BackendChoice { Automatic, Window, Terminal };
+
+// Why no backend, or not the one tried first, could be had: in plain words.
+struct OpenProblems {
+    std::string window;    // why the window could not be opened; empty when it was not tried
+    std::string terminal;  // why the terminal could not be used; empty when it was not tried
+};
+
 // The backend for this run: the window where a display can be opened, else the terminal
-// where standard input and output are terminals. "--window" or "--terminal" among the
-// arguments insists on one. nullptr when nothing can be opened; `failure`, when given,
-// then says why.
-std::unique_ptr<Platform> openPlatform(int argc, char** argv, std::string* failure = nullptr);
+// where standard input and output are terminals; Window or Terminal insists on one.
+// nullptr when nothing can be opened. `problems` tells what failed on the way (also when
+// the terminal was taken because the window could not be opened).
+std::unique_ptr<Platform> openPlatform(BackendChoice choice, const std::string& title,
+                                       OpenProblems& problems);
 
 // The window title: the base name of the program's file (as invoked, else as the system
 // reports it), cut at its first ".".

@@ -60,17 +60,20 @@ std::string programBaseName() {
 
 int runProgram(platform::Platform& platform, const std::function<void(Services&)>& game,
                const ProgramOptions& options) {
-    const std::string dialogTitle =
-        (options.programName.empty() ? programBaseName() : options.programName) + ".EXE";
+    const std::string name = options.programName.empty() ? programBaseName() : options.programName;
+    const std::string dialogTitle = name + ".EXE";
 
     Console console(platform);
     try {
         console.open();
-    } catch (const RunError&) {
-        reportStartupFailure(&platform, dialogTitle, StartupFailure::Other);
+    } catch (const RunError& error) {
+        reportStartupFailure(&platform, dialogTitle, StartupFailure::Other,
+                             name + ": cannot start: the console cannot be prepared (error " +
+                                 std::to_string(error.number) + ")");
         return 0;
     } catch (const std::bad_alloc&) {
-        reportStartupFailure(&platform, dialogTitle, StartupFailure::Other);
+        reportStartupFailure(&platform, dialogTitle, StartupFailure::Other,
+                             name + ": cannot start: out of memory");
         return 0;
     }
 
@@ -78,11 +81,22 @@ int runProgram(platform::Platform& platform, const std::function<void(Services&)
     ListingTable listings;
     Random random;
     RunControl run(console);
-    Services services{platform, console, files, listings, random, run};
+    RunNotes droppedNotes;
+    RunNotes& notes = options.notes != nullptr ? *options.notes : droppedNotes;
+    Services services{platform, console, files, listings, random, run, notes};
     const ErrorTextProvider texts = ErrorTextProvider::load(
         options.catalogPath.empty() ? ErrorTextProvider::installedCatalogPath()
                                     : options.catalogPath);
     const ReportContext report{console, texts, dialogTitle};
+    // The error that ends the program, told once more where the shell shows it.
+    const auto noteStop = [&] {
+        try {
+            const ErrorNumber number = run.trap().errorNumber();
+            notes.add(errorNote("the game stopped", files, number, run.trap().errorLine(),
+                                texts.text(number)));
+        } catch (const std::bad_alloc&) {
+        }
+    };
 
     int status = 0;
     try {
@@ -94,11 +108,13 @@ int runProgram(platform::Platform& platform, const std::function<void(Services&)
         showLastReport([&] { reportBreak(report, run.currentLine()); });
     } catch (const RunError& error) {
         if (run.trap().beginReport(error, run.currentLine())) {
+            noteStop();
             showLastReport(
                 [&] { reportError(report, run.trap().errorNumber(), run.trap().errorLine()); });
         }
     } catch (const std::bad_alloc&) {
         if (run.trap().beginReport(RunError{errc::outOfMemory}, run.currentLine())) {
+            noteStop();
             showLastReport(
                 [&] { reportError(report, run.trap().errorNumber(), run.trap().errorLine()); });
         }

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "platform/platform.h"
 #include "runtime/run_control.h"
+#include "runtime/run_notes.h"
 
 namespace pekemaru {
 
@@ -18,6 +19,7 @@ struct Services {
     ListingTable& listings;
     Random& random;
     RunControl& run;
+    RunNotes& notes;  // told on standard error when the program has ended
 };
 
 }  // namespace pekemaru

@@ -1,20 +1,27 @@
 #include "runtime/startup_failure.h"
 
+#include <cstdio>
+#include <string>
+
 #include "platform/open_platform.h"
 #include "runtime/texts.h"
 
 namespace pekemaru {
 
-void reportStartupFailure(platform::Platform* platform, std::string_view title,
-                          StartupFailure kind) {
+void reportStartupFailure(platform::Platform* platform, std::string_view title, StartupFailure kind,
+                          std::string_view reason) {
     const std::string_view text = kind == StartupFailure::WindowKind
                                       ? runtime_texts::cannotOpenWindow
                                       : runtime_texts::outOfMemory;
     if (platform != nullptr) {
         platform->showMessage(title, text);
-        return;
+    } else {
+        pekemaru::platform::showStartupMessage(title, text);
     }
-    pekemaru::platform::showStartupMessage(title, text);
+    if (!reason.empty()) {
+        const std::string line = std::string(reason) + "\n";
+        std::fputs(line.c_str(), stderr);
+    }
 }
 
 }  // namespace pekemaru

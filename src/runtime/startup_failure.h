@@ -12,8 +12,9 @@ enum class StartupFailure {
 };
 
 // The message for a failure before the game starts: a message box titled `title` with
-// the kind's text. Without a platform: the start-up message of the platform layer.
-void reportStartupFailure(platform::Platform* platform, std::string_view title,
-                          StartupFailure kind);
+// the kind's text (without a platform: the start-up message of the platform layer), then
+// `reason`, the real cause in plain words (UTF-8), as one line on standard error.
+void reportStartupFailure(platform::Platform* platform, std::string_view title, StartupFailure kind,
+                          std::string_view reason);
 
 }  // namespace pekemaru

@@ -26,8 +26,7 @@ std::set<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-// Disabled until the program has its --user-folder option.
-TEST(InstalledGame, DISABLED_StartsInTheUserFolderFromAnEmptyFolderAndShowsTheTitle) {
+TEST(InstalledGame, StartsInTheUserFolderFromAnEmptyFolderAndShowsTheTitle) {
     ASSERT_TRUE(fs::exists(PEKEMARU_INSTALLED_GAME)) << "run the installation test first";
     const fs::path scratch =
         fs::temp_directory_path() / ("pekemaru-installed-" + std::to_string(getpid()));

@@ -7,10 +7,13 @@ namespace pekemaru::testing {
 namespace {
 
 std::optional<Window> searchTree(Display* display, Window window, const std::string& title) {
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
-        const bool match = title == name;
-        XFree(name);
+    // The name's bytes whatever its type: SDL's dialogs name themselves in UTF8_STRING,
+    // which XFetchName does not return.
+    XTextProperty name{};
+    if (XGetWMName(display, window, &name) != 0 && name.value != nullptr) {
+        const bool match =
+            title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
+        XFree(name.value);
         if (match) return window;
     }
     Window root = 0;

@@ -22,9 +22,11 @@ TerminalCapabilities capabilitiesFor(const TerminalOptions& options) {
     return loadTerminalCapabilities(options.term);
 }
 
-FrameStyle styleFor(const TerminalCapabilities& caps, const std::string& colorterm) {
+FrameStyle styleFor(const TerminalCapabilities& caps, const TerminalOptions& options) {
     FrameStyle style;
-    style.depth = chooseColorDepth(colorterm, caps.colors, caps.directColor);
+    style.depth =
+        chooseColorDepth(options.colorterm, caps.colors, caps.directColor, options.noColor);
+    style.reverseOn = caps.reverse;
     style.eraseWithBackground = caps.backColorErase && caps.eraseCharacters;
     style.hideCursor = caps.hideCursor;
     style.showCursor = caps.showCursor;
@@ -79,14 +81,28 @@ std::string messageLines(std::string text) {
 
 }  // namespace
 
-bool terminalAvailable() {
-    return isatty(0) == 1 && isatty(1) == 1;
+std::string terminalUnsuitable(const std::string& term, const TerminalCapabilities& caps) {
+    if (caps.cursorAddressing) return {};
+    return "the terminal type TERM=" + term +
+           " cannot put the cursor on a chosen cell; play in a terminal such as xterm, or "
+           "set TERM to the type of this terminal";
 }
 
-std::unique_ptr<Platform> openTerminalPlatform() {
+std::unique_ptr<Platform> openTerminalPlatform(std::string& failure) {
+    const bool input = isatty(0) == 1;
+    const bool output = isatty(1) == 1;
+    if (!input || !output) {
+        failure = !input && !output ? "standard input and output are not a terminal"
+                  : !input          ? "standard input is not a terminal"
+                                    : "standard output is not a terminal";
+        return nullptr;
+    }
     TerminalOptions options;
     options.term = environment("TERM");
     options.colorterm = environment("COLORTERM");
+    options.noColor = !environment("NO_COLOR").empty();
+    failure = terminalUnsuitable(options.term, loadTerminalCapabilities(options.term));
+    if (!failure.empty()) return nullptr;
     return std::make_unique<TerminalPlatform>(std::move(options));
 }
 
@@ -95,7 +111,7 @@ TerminalPlatform::TerminalPlatform(TerminalOptions options)
       caps_(capabilitiesFor(options_)),
       charset_(codesetFor(options_)),
       decoder_(caps_.keys, charset_),
-      writer_(styleFor(caps_, options_.colorterm), charset_) {
+      writer_(styleFor(caps_, options_), charset_) {
     modes_ = std::make_unique<TerminalModes>(options_.inputFd, options_.outputFd,
                                              enterSequence(caps_), leaveSequence(caps_));
     bytesWritten_ += enterSequence(caps_).size();

@@ -15,12 +15,14 @@
 
 namespace pekemaru::platform {
 
-// Whether standard input and standard output are both terminals.
-bool terminalAvailable();
-
 // The backend for a text terminal on standard input and output, with the terminal type,
-// colour support and character set the environment gives.
-std::unique_ptr<Platform> openTerminalPlatform();
+// colour support (NO_COLOR among them) and character set the environment gives. nullptr,
+// with `failure` saying why, when standard input or output is not a terminal or the
+// terminal type cannot put the cursor on a cell (TERM=dumb).
+std::unique_ptr<Platform> openTerminalPlatform(std::string& failure);
+
+// Why a terminal of these capabilities cannot show the game; empty when it can.
+std::string terminalUnsuitable(const std::string& term, const TerminalCapabilities& caps);
 
 struct TerminalOptions {
     int inputFd = 0;
@@ -28,6 +30,7 @@ struct TerminalOptions {
     int messageFd = 2;      // where showMessage writes
     std::string term;       // terminal type for terminfo (TERM)
     std::string colorterm;  // COLORTERM
+    bool noColor = false;   // NO_COLOR: the terminal's own colours, reverse video only
     std::string codeset;    // the terminal's character set; empty: from the locale
 };
 

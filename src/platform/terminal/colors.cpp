@@ -58,12 +58,17 @@ void appendColor(std::string& out, Rgb color, ColorDepth depth, bool background)
             out += background ? '4' : '3';
             appendNumber(out, nearestPalette8(color));
             break;
+        case ColorDepth::Monochrome:
+            out += background ? "49" : "39";  // the terminal's default colours
+            break;
     }
 }
 
 }  // namespace
 
-ColorDepth chooseColorDepth(std::string_view colorterm, int terminfoColors, bool terminfoRgb) {
+ColorDepth chooseColorDepth(std::string_view colorterm, int terminfoColors, bool terminfoRgb,
+                            bool noColor) {
+    if (noColor) return ColorDepth::Monochrome;
     if (colorterm == "truecolor" || colorterm == "24bit" || terminfoRgb) return ColorDepth::Direct;
     if (terminfoColors >= 256) return ColorDepth::Palette256;
     return ColorDepth::Palette8;

@@ -7,13 +7,15 @@
 
 namespace pekemaru::platform {
 
-// How many colours the terminal can show: any RGB value, its 256-colour palette, or the
-// eight basic colours.
-enum class ColorDepth { Direct, Palette256, Palette8 };
+// How many colours the terminal can show: any RGB value, its 256-colour palette, the
+// eight basic colours, or none of ours (its own default colours, with reverse video).
+enum class ColorDepth { Direct, Palette256, Palette8, Monochrome };
 
-// Direct colour when the terminal says it has it (COLORTERM=truecolor or 24bit, or the
-// terminfo flag RGB), else 256 or 8 colours after the terminfo number of colours.
-ColorDepth chooseColorDepth(std::string_view colorterm, int terminfoColors, bool terminfoRgb);
+// Monochrome when the user asks for no colour (NO_COLOR set and not empty); else direct
+// colour when the terminal says it has it (COLORTERM=truecolor or 24bit, or the terminfo
+// flag RGB), else 256 or 8 colours after the terminfo number of colours.
+ColorDepth chooseColorDepth(std::string_view colorterm, int terminfoColors, bool terminfoRgb,
+                            bool noColor = false);
 
 // The nearest entry of the xterm 256-colour palette's colour cube and grey ramp (16..255;
 // the first sixteen entries are left out because every terminal theme changes them).
@@ -24,7 +26,8 @@ int nearestPalette256(Rgb color);
 // give the basic colour, grey and silver give white.
 int nearestPalette8(Rgb color);
 
-// Appends one SGR sequence selecting `ink` as foreground and `paper` as background.
+// Appends one SGR sequence selecting `ink` as foreground and `paper` as background (the
+// depths with colours only).
 void appendColors(std::string& out, Rgb ink, Rgb paper, ColorDepth depth);
 // Appends one SGR sequence selecting `ink` as foreground only.
 void appendForeground(std::string& out, Rgb ink, ColorDepth depth);

@@ -127,6 +127,7 @@ void renderRow(const CellGrid& grid, int row, GlyphRow& glyphs) {
         glyph = TerminalGlyph{};
         glyph.ink = cell.reverse ? cell.reverseGlyph : cell.ink;
         glyph.paper = cell.reverse ? cell.ink : cell.behind;
+        glyph.reverse = cell.reverse;
         if (cell.part == CellPart::Lead && c + 1 < terminalGridColumns &&
             grid.cell(row, c + 1).part == CellPart::Trail) {
             glyph.character = decodePair(cell.byte, grid.cell(row, c + 1).byte);
@@ -234,7 +235,7 @@ void FrameWriter::writeRow(int row, const GlyphRow& desired, int terminalColumns
             continue;
         }
         hideCursorOnce(out);
-        if (style_.eraseWithBackground && desired[c].blank()) {
+        if (style_.eraseWithBackground && erasable(desired[c])) {
             if (const int erased = eraseRun(row, c, desired, changed, out); erased > 0) {
                 c += erased;
                 continue;
@@ -250,7 +251,7 @@ void FrameWriter::writeRow(int row, const GlyphRow& desired, int terminalColumns
 int FrameWriter::eraseRun(int row, int column, const GlyphRow& desired,
                           const std::array<bool, 80>& changed, std::string& out) {
     int end = column;
-    while (end < terminalGridColumns && changed[end] && desired[end].blank() &&
+    while (end < terminalGridColumns && changed[end] && erasable(desired[end]) &&
            desired[end].paper == desired[column].paper) {
         ++end;
     }
@@ -286,7 +287,20 @@ void FrameWriter::moveTo(int row, int column, bool narrowNext, std::string& out)
     cursorColumn_ = column;
 }
 
+bool FrameWriter::erasable(const TerminalGlyph& glyph) const {
+    return glyph.blank() && !(style_.depth == ColorDepth::Monochrome && glyph.reverse);
+}
+
 void FrameWriter::setColors(const TerminalGlyph& glyph, std::string& out) {
+    if (style_.depth == ColorDepth::Monochrome) {
+        // The terminal's own colours: only reverse video is switched.
+        if (colorsKnown_ && glyph.reverse == reverse_) return;
+        out += style_.resetAttributes;
+        if (glyph.reverse) out += style_.reverseOn;
+        reverse_ = glyph.reverse;
+        colorsKnown_ = true;
+        return;
+    }
     const bool inkSeen = !glyph.blank();
     if (!colorsKnown_) {
         appendColors(out, glyph.ink, glyph.paper, style_.depth);

@@ -60,6 +60,7 @@ struct TerminalGlyph {
     char32_t character = ' ';
     std::uint8_t width = 1;  // 1; 2 for the left cell of a double-width glyph, 0 for its right
     bool ambiguous = false;  // two cells in the grid, but one column in many terminals
+    bool reverse = false;    // a reverse cell (ink and paper below are already swapped)
     Rgb ink;
     Rgb paper;
 
@@ -67,7 +68,7 @@ struct TerminalGlyph {
     friend bool operator==(const TerminalGlyph& a, const TerminalGlyph& b) {
         // The ink of a blank cell is not seen.
         return a.character == b.character && a.width == b.width && a.paper == b.paper &&
-               (a.blank() || a.ink == b.ink);
+               a.reverse == b.reverse && (a.blank() || a.ink == b.ink);
     }
 };
 
@@ -94,6 +95,7 @@ struct FrameStyle {
     std::string showCursor = "\x1b[?25h";
     std::string caretShape;  // written whenever the caret is shown; empty: the terminal's own
     std::string resetAttributes = "\x1b[m";
+    std::string reverseOn = "\x1b[7m";  // for Monochrome: reverse video
 };
 
 // Brings the terminal from what it shows to what the grid holds, writing only the cells
@@ -120,6 +122,9 @@ class FrameWriter {
     void writeRow(int row, const GlyphRow& desired, int terminalColumns, std::string& out);
     void moveTo(int row, int column, bool narrowNext, std::string& out);
     void setColors(const TerminalGlyph& glyph, std::string& out);
+    // Whether a blank cell may be erased instead of written: erasing gives the current
+    // background, never reverse video.
+    bool erasable(const TerminalGlyph& glyph) const;
     void writeGlyph(int row, int column, const TerminalGlyph& glyph, int terminalColumns,
                     std::string& out);
     int eraseRun(int row, int column, const GlyphRow& desired, const std::array<bool, 80>& changed,
@@ -132,6 +137,7 @@ class FrameWriter {
     bool known_ = false;
     bool cursorVisible_ = false;
     bool colorsKnown_ = false;
+    bool reverse_ = false;  // Monochrome: whether reverse video is on
     Rgb ink_;
     Rgb paper_;
     CursorState cursor_ = CursorState::Unknown;

@@ -48,6 +48,7 @@ TerminalCapabilities loadTerminalCapabilities(const std::string& term) {
     // The entry is read for its strings only; nothing of curses draws or reads.
     if (setupterm(term.c_str(), -1, &status) != 0 || status != 1) return caps;
     caps.known = true;
+    caps.cursorAddressing = !stringCapability("cup").empty();
     caps.enterScreen = stringCapability("smcup");
     caps.leaveScreen = stringCapability("rmcup");
     caps.keypadOn = stringCapability("smkx");
@@ -59,6 +60,7 @@ TerminalCapabilities loadTerminalCapabilities(const std::string& term) {
     caps.caretBar = caretBarSequence();
     caps.caretDefault = stringCapability("Se");
     if (auto s = stringCapability("sgr0"); !s.empty()) caps.resetAttributes = s;
+    if (auto s = stringCapability("rev"); !s.empty()) caps.reverse = s;
     if (auto s = stringCapability("bel"); !s.empty()) caps.alert = s;
     caps.colors = tigetnum("colors");
     caps.directColor = tigetflag("RGB") > 0;

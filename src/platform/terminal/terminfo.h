@@ -18,6 +18,7 @@ struct KeyBinding {
 // terminal has no such capability.
 struct TerminalCapabilities {
     bool known = false;                    // the terminal type was found in the database
+    bool cursorAddressing = true;          // cup: the cursor can be put on any cell
     std::string enterScreen;               // smcup: the alternate screen
     std::string leaveScreen;               // rmcup
     std::string keypadOn;                  // smkx: keys send the sequences listed in `keys`
@@ -29,6 +30,7 @@ struct TerminalCapabilities {
     std::string caretBar;                  // Ss with 5 (a blinking bar), where the terminal has it
     std::string caretDefault;              // Se
     std::string resetAttributes = "\x1b[m";  // sgr0
+    std::string reverse = "\x1b[7m";         // rev
     std::string alert = "\a";                // bel
     int colors = 8;
     bool directColor = false;      // the extended flag RGB

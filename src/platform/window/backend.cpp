@@ -28,10 +28,17 @@ bool isDesktopDisplay(const char* driver) {
     return name == "x11" || name == "wayland";
 }
 
-bool displayNamed() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+// The displays the environment names, as "WAYLAND_DISPLAY=wayland-0, DISPLAY=:0"; empty
+// when it names none.
+std::string namedDisplays() {
+    std::string named;
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0') continue;
+        if (!named.empty()) named += ", ";
+        named += std::string(variable) + "=" + value;
+    }
+    return named;
 }
 
 // The largest even font size not above `wanted` whose grid fits into `usable`.
@@ -58,16 +65,19 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The input method shows its composition in its own window, placed at the caret.
     SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
-    if (!displayNamed()) {
-        failure = "no display";
+    const std::string displays = namedDisplays();
+    if (displays.empty()) {
+        failure = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
         return nullptr;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        failure = std::string("no display: ") + SDL_GetError();
+        failure = "cannot open the display (" + displays + "): " + SDL_GetError();
         return nullptr;
     }
     if (!isDesktopDisplay(SDL_GetCurrentVideoDriver())) {
-        failure = "no display";
+        // SDL falls back to a driver without a screen when every display refused it.
+        failure = "cannot open the display (" + displays +
+                  "): no X server or Wayland compositor accepted the connection";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
@@ -88,6 +98,13 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     const int wanted = options.fontPixelSize > 0 ? options.fontPixelSize
                                                  : fontPixelSizeFor(displayDpi(self.window_));
     self.glyphs_ = fittingGlyphs(wanted, usable, self.fontPixelSize_);
+    if (!self.glyphs_->hasFont()) {
+        // Boxes in place of every character leave a Japanese quiz unplayable.
+        failure =
+            "no fixed-pitch font with Japanese glyphs was found; install the package "
+            "fonts-ipafont-gothic";
+        return nullptr;
+    }
     self.frame_ = std::make_unique<Framebuffer>(*self.glyphs_);
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)

@@ -34,9 +34,9 @@ class WindowPlatform final : public Platform {
         bool reportCell = false;
     };
 
-    // Opens SDL's video, the font and the window; nullptr with `failure` filled in when
-    // there is no display (or only SDL's offscreen or dummy drivers) or the window cannot
-    // be made.
+    // Opens SDL's video, the font and the window; nullptr with `failure` saying why in
+    // plain words when there is no display (or only SDL's offscreen or dummy drivers), no
+    // fixed-pitch Japanese font, or the window cannot be made.
     static std::unique_ptr<WindowPlatform> open(const Options& options, std::string& failure);
 
     ~WindowPlatform() override;

@@ -15,16 +15,22 @@ TEST(TerminalColors, DirectColourWhereTheTerminalSaysItHasIt) {
         int colors;
         bool rgb;
         ColorDepth depth;
+        bool noColor = false;
     };
     const std::vector<Case> cases{
-        {"truecolor", 8, false, ColorDepth::Direct}, {"24bit", 256, false, ColorDepth::Direct},
-        {"", 8, true, ColorDepth::Direct},           {"", 256, false, ColorDepth::Palette256},
-        {"yes", 256, false, ColorDepth::Palette256}, {"", 8, false, ColorDepth::Palette8},
+        {"truecolor", 8, false, ColorDepth::Direct},
+        {"24bit", 256, false, ColorDepth::Direct},
+        {"", 8, true, ColorDepth::Direct},
+        {"", 256, false, ColorDepth::Palette256},
+        {"yes", 256, false, ColorDepth::Palette256},
+        {"", 8, false, ColorDepth::Palette8},
         {"", -1, false, ColorDepth::Palette8},
+        // NO_COLOR wins over everything the terminal offers.
+        {"truecolor", 256, true, ColorDepth::Monochrome, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.colorterm) + " " + std::to_string(c.colors));
-        EXPECT_EQ(chooseColorDepth(c.colorterm, c.colors, c.rgb), c.depth);
+        EXPECT_EQ(chooseColorDepth(c.colorterm, c.colors, c.rgb, c.noColor), c.depth);
     }
 }
 

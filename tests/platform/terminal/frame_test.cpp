@@ -257,5 +257,46 @@ TEST(TerminalFrame, TooSmallTerminalShowsOneLineThenRedrawsAll) {
     EXPECT_EQ(large.cell(23, 79).paper, direct(darkGreen));
 }
 
+// NO_COLOR: every cell in the terminal's own colours, reverse video where the game has it,
+// erasing included (an erased cell is never reverse, so reverse blanks are written).
+TEST(TerminalFrame, WithoutColourOnlyReverseVideoIsShown) {
+    for (const Terminal& terminal : terminals) {
+        SCOPED_TRACE(terminal.what);
+        CellGrid grid;
+        grid.clear(darkGreen);
+        draw(grid, 3, 10, u8"○正解", red);
+        draw(grid, 5, 10, u8"反転      です", white, true);
+        FrameStyle style = directStyle(terminal);
+        style.depth = ColorDepth::Monochrome;
+        TerminalCharset charset("UTF-8");
+        FrameWriter writer(style, charset);
+        std::string frame;
+        writer.write(grid, Caret{}, 80, frame);
+        EXPECT_EQ(frame.find("38;"), std::string::npos);
+        EXPECT_EQ(frame.find("48;"), std::string::npos);
+
+        ScreenEmulator screen(80, 24, terminal.ambiguousWidth);
+        screen.feed(frame);
+        for (int row = 0; row < 24; ++row) {
+            for (int column = 0; column < 80; ++column) {
+                const ScreenEmulator::Cell& cell = screen.cell(row, column);
+                ASSERT_EQ(cell.ink, ScreenEmulator::Color{}) << row << "," << column;
+                ASSERT_EQ(cell.paper, ScreenEmulator::Color{}) << row << "," << column;
+                const bool reversed = row == 5 && column >= 10 && column < 10 + 14;
+                ASSERT_EQ(cell.reverse, reversed) << row << "," << column;
+            }
+        }
+        EXPECT_EQ(screen.rowText(5).substr(10, 18), "反転      です");
+
+        // Back to normal video where a reverse cell is overwritten.
+        draw(grid, 5, 10, u8"普通", white);
+        frame.clear();
+        writer.write(grid, Caret{}, 80, frame);
+        screen.feed(frame);
+        EXPECT_FALSE(screen.cell(5, 10).reverse);
+        EXPECT_TRUE(screen.cell(5, 14).reverse);
+    }
+}
+
 }  // namespace
 }  // namespace pekemaru::platform

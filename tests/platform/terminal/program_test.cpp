@@ -56,15 +56,29 @@ class TerminalProgramTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (!directory.empty()) fs::remove_all(directory);
+        if (directory.empty()) return;
+        fs::remove_all(directory);
+        fs::remove(errorsFile());
     }
 
-    std::unique_ptr<ProgramOnTerminal> start() {
+    // The program with TERM=xterm-256color, `environment` replacing what it names; standard error
+    // goes to the file "errors" beside the folder.
+    std::unique_ptr<ProgramOnTerminal> start(std::vector<std::string> environment = {}) {
+        std::vector<std::string> all{"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8",
+                                     "PATH=/usr/bin:/bin", "HOME=" + directory.string()};
+        for (const std::string& variable : environment) {
+            const std::string name = variable.substr(0, variable.find('=') + 1);
+            std::erase_if(all, [&](const std::string& e) { return e.starts_with(name); });
+            all.push_back(variable);
+        }
         return std::make_unique<ProgramOnTerminal>(
-            std::vector<std::string>{PEKEMARU_PROGRAM, "--terminal"},
-            std::vector<std::string>{"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8",
-                                     "PATH=/usr/bin:/bin", "HOME=" + directory.string()},
-            directory.string());
+            std::vector<std::string>{PEKEMARU_PROGRAM, "--terminal"}, all, directory.string(), 80,
+            24, errorsFile().string());
+    }
+
+    fs::path errorsFile() const { return directory.string() + ".errors"; }
+    std::string errors() const {
+        return fs::exists(errorsFile()) ? readFile(errorsFile()) : std::string();
     }
 };
 
@@ -200,6 +214,46 @@ TEST_F(TerminalProgramTest, SuspendedTheTerminalIsGivenBackAndContinuedTheScreen
     const int status = program->waitForExit();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_TRUE(sameModes(program->terminal().modes(), program->modesBefore()));
+}
+
+// A terminal that cannot put the cursor on a cell (TERM=dumb) gets a clear message on
+// standard error instead of a broken screen, and is left as it was.
+TEST_F(TerminalProgramTest, ATerminalWithoutCursorAddressingIsToldInsteadOfDrawnOn) {
+    auto program = start({"TERM=dumb"});
+    const int status = program->waitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(errors().find("TERM=dumb cannot put the cursor on a chosen cell"), std::string::npos)
+        << errors();
+    EXPECT_TRUE(sameModes(program->terminal().modes(), program->modesBefore()));
+    EXPECT_FALSE(program->screen().alternateScreen());
+    EXPECT_EQ(program->rowShowing("HIT ANY KEY"), -1);
+}
+
+// NO_COLOR set and not empty: the title screen in the terminal's own colours.
+TEST_F(TerminalProgramTest, NoColorShowsTheGameInTheTerminalsOwnColours) {
+    struct Case {
+        const char* environment;
+        bool colours;
+    };
+    for (const Case& c : {Case{"NO_COLOR=1", false}, Case{"NO_COLOR=", true}}) {
+        SCOPED_TRACE(c.environment);
+        auto program = start({c.environment});
+        ASSERT_TRUE(program->waitFor("HIT ANY KEY"));
+        bool anyColour = false;
+        for (int row = 0; row < 24; ++row) {
+            for (int column = 0; column < 80; ++column) {
+                const ScreenEmulator::Cell& cell = program->screen().cell(row, column);
+                anyColour = anyColour || cell.ink != ScreenEmulator::Color{} ||
+                            cell.paper != ScreenEmulator::Color{};
+            }
+        }
+        EXPECT_EQ(anyColour, c.colours);
+        program->type("q");
+        const int status = program->waitForExit();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 }  // namespace

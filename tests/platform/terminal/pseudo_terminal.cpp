@@ -100,7 +100,7 @@ void send(int fd, Report report) {
 // the program as a job in the foreground (so that the program gets the terminal's signals,
 // hang-up and job control, as under a shell) and reports on it.
 [[noreturn]] void runJob(PseudoTerminal& terminal, char** argv, char** envp,
-                         const std::string& directory, int reports) {
+                         const std::string& directory, const std::string& errorsTo, int reports) {
     // The test's own ends of the terminal stay with the test: a hang-up must be one.
     const std::string slaveName = terminal.slaveName();
     close(terminal.master());
@@ -117,6 +117,12 @@ void send(int fd, Report report) {
         dup2(slave, 1);
         dup2(slave, 2);
         if (slave > 2) close(slave);
+        if (!errorsTo.empty()) {
+            const int errors = open(errorsTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (errors < 0) _exit(126);
+            dup2(errors, 2);
+            close(errors);
+        }
         close(reports);
         for (int s = 1; s < NSIG; ++s)
             signal(s, SIG_DFL);
@@ -146,7 +152,8 @@ void send(int fd, Report report) {
 
 ProgramOnTerminal::ProgramOnTerminal(std::vector<std::string> arguments,
                                      std::vector<std::string> environment,
-                                     const std::string& directory, int columns, int rows)
+                                     const std::string& directory, int columns, int rows,
+                                     const std::string& errorsTo)
     : terminal_(columns, rows), screen_(columns, rows, 1) {
     modesBefore_ = terminal_.modes();
     std::vector<char*> argv;
@@ -162,7 +169,7 @@ ProgramOnTerminal::ProgramOnTerminal(std::vector<std::string> arguments,
     leader_ = fork();
     if (leader_ == 0) {
         close(reports[0]);
-        runJob(terminal_, argv.data(), envp.data(), directory, reports[1]);
+        runJob(terminal_, argv.data(), envp.data(), directory, errorsTo, reports[1]);
     }
     close(reports[1]);
     reports_ = reports[0];

@@ -43,8 +43,10 @@ class PseudoTerminal {
 // screen shows, read through a ScreenEmulator.
 class ProgramOnTerminal {
   public:
+    // Standard error goes to the terminal too, or to the file `errorsTo` when one is named.
     ProgramOnTerminal(std::vector<std::string> arguments, std::vector<std::string> environment,
-                      const std::string& directory, int columns = 80, int rows = 24);
+                      const std::string& directory, int columns = 80, int rows = 24,
+                      const std::string& errorsTo = {});
     ~ProgramOnTerminal();
 
     PseudoTerminal& terminal() { return terminal_; }

@@ -71,8 +71,8 @@ void ScreenEmulator::put(char32_t c) {
     if (column_ + width > columns_) column_ = columns_ - width;
     eraseCell(row_, column_);
     if (width == 2) eraseCell(row_, column_ + 1);
-    at(row_, column_) = Cell{platform::utf8Encode(c), ink_, paper_};
-    if (width == 2) at(row_, column_ + 1) = Cell{"", ink_, paper_};
+    at(row_, column_) = Cell{platform::utf8Encode(c), ink_, paper_, reverse_};
+    if (width == 2) at(row_, column_ + 1) = Cell{"", ink_, paper_, reverse_};
     column_ += width;
     if (column_ >= columns_) column_ = columns_ - 1;
 }
@@ -184,6 +184,9 @@ void ScreenEmulator::sgr(const std::vector<int>& values) {
         const int v = values[i] < 0 ? 0 : values[i];
         if (v == 0) {
             ink_ = paper_ = Color{};
+            reverse_ = false;
+        } else if (v == 7 || v == 27) {
+            reverse_ = v == 7;
         } else if ((v == 38 || v == 48) && i + 1 < values.size()) {
             Color& target = v == 38 ? ink_ : paper_;
             if (values[i + 1] == 2 && i + 4 < values.size()) {

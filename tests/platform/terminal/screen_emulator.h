@@ -22,6 +22,7 @@ class ScreenEmulator {
         std::string text = " ";  // UTF-8; empty for the right half of a wide character
         Color ink;
         Color paper;
+        bool reverse = false;  // written in reverse video (erased cells never are)
     };
 
     ScreenEmulator(int columns, int rows, int ambiguousWidth);
@@ -57,6 +58,7 @@ class ScreenEmulator {
     int column_ = 0;
     Color ink_;
     Color paper_;
+    bool reverse_ = false;
     bool cursorVisible_ = true;
     bool alternate_ = false;
     int bells_ = 0;

@@ -1,6 +1,7 @@
 // The real program in a real window on a virtual X server: its size, what the title
 // screen shows, and the quit key. Run by CTest through xvfb-run; skipped elsewhere.
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -138,6 +140,62 @@ TEST(RealWindow, ShowsTheTitleScreenInAnEightyByTwentyFourGridAndQuitsOnQ) {
     guard.done = true;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    fs::remove_all(folder);
+}
+
+// Without a Japanese font the window is not opened: the start-up message (a dialog, which
+// Return dismisses) and its cause, naming the package to install, on standard error.
+TEST(RealWindow, WithoutAJapaneseFontTheStartUpMessageNamesThePackage) {
+    const char* program = environment("PEKEMARU_PROGRAM");
+    if (environment("PEKEMARU_UNDER_XVFB") == nullptr || program == nullptr)
+        GTEST_SKIP() << "runs through CTest under xvfb-run";
+    X11Session x11;
+    ASSERT_TRUE(x11.connected());
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("pekemaru-no-font-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path config = folder / "fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    const fs::path errors = folder / "stderr.txt";
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || err < 0 || chdir(folder.c_str()) != 0) _exit(126);
+        dup2(in, 0);
+        dup2(err, 2);
+        setenv("FONTCONFIG_FILE", config.c_str(), 1);
+        execl(program, "pekemaru", "--window", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    KillOnExit guard{pid};
+    int status = -1;
+    ASSERT_TRUE(eventually(
+        [&] {
+            if (waitpid(pid, &status, WNOHANG) == pid) return true;
+            if (const std::optional<Window> dialog = x11.findWindow("pekemaru.EXE")) {
+                const std::string id = std::to_string(*dialog);
+                // Two commands: a key chained to windowfocus would be sent as a synthetic
+                // event, which the dialog ignores.
+                if (run("xdotool windowfocus --sync " + id) == 0) run("xdotool key Return");
+            }
+            return false;
+        },
+        std::chrono::seconds(30)))
+        << "the program did not end";
+    guard.done = true;
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string told(fs::file_size(errors), '\0');
+    std::ifstream(errors).read(told.data(), static_cast<std::streamsize>(told.size()));
+    EXPECT_NE(told.find("pekemaru.EXE: メモリが足りません"), std::string::npos) << told;
+    EXPECT_NE(told.find("pekemaru: cannot start: no fixed-pitch font with Japanese glyphs was "
+                        "found; install the package fonts-ipafont-gothic"),
+              std::string::npos)
+        << told;
     fs::remove_all(folder);
 }
 

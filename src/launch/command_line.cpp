@@ -1,0 +1,81 @@
+#include "launch/command_line.h"
+
+#include <algorithm>
+
+namespace pekemaru::launch {
+
+namespace {
+
+const OptionDefinition* findLong(std::span<const OptionDefinition> known, std::string_view name) {
+    const auto found = std::find_if(known.begin(), known.end(),
+                                    [&](const OptionDefinition& o) { return o.name == name; });
+    return found == known.end() ? nullptr : &*found;
+}
+
+const OptionDefinition* findAlias(std::span<const OptionDefinition> known, char alias) {
+    const auto found = std::find_if(known.begin(), known.end(),
+                                    [&](const OptionDefinition& o) { return o.alias == alias; });
+    return found == known.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+bool ParsedArguments::has(std::string_view name) const {
+    return std::any_of(options.begin(), options.end(),
+                       [&](const GivenOption& option) { return option.name == name; });
+}
+
+ParsedArguments parseArguments(std::span<const std::string> arguments,
+                               std::span<const OptionDefinition> known) {
+    ParsedArguments parsed;
+    const auto fail = [&](std::string reason) {
+        parsed.error = std::move(reason);
+        return parsed;
+    };
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            parsed.operands.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const OptionDefinition* option = nullptr;
+        std::string value;
+        bool valueGiven = false;
+        if (argument[1] == '-') {
+            const std::size_t equals = argument.find('=');
+            const std::string name =
+                argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            option = findLong(known, name);
+            if (option == nullptr) return fail("unknown option '--" + name + "'");
+            if (equals != std::string::npos) {
+                if (!option->takesValue) return fail("'--" + name + "' takes no value");
+                value = argument.substr(equals + 1);
+                valueGiven = true;
+            }
+        } else {
+            if (argument.size() != 2) return fail("unknown option '" + argument + "'");
+            option = findAlias(known, argument[1]);
+            if (option == nullptr) return fail("unknown option '" + argument + "'");
+        }
+        if (option->takesValue && !valueGiven) {
+            if (i + 1 >= arguments.size()) return fail("'" + argument + "' needs a value");
+            value = arguments[++i];
+        }
+        parsed.options.push_back({std::string(option->name), std::move(value)});
+    }
+    return parsed;
+}
+
+std::vector<std::string> argumentsOf(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
+}  // namespace pekemaru::launch

@@ -1,0 +1,76 @@
+#include "launch/game_command.h"
+
+#include <array>
+
+#include "launch/command_line.h"
+
+namespace pekemaru::launch {
+
+namespace {
+
+constexpr std::array<OptionDefinition, 5> gameOptions{{
+    {"help", 'h'},
+    {"version", 'V'},
+    {"window"},
+    {"terminal"},
+    {"user-folder"},
+}};
+
+}  // namespace
+
+GameCommand readGameCommand(std::span<const std::string> arguments) {
+    GameCommand command;
+    const ParsedArguments parsed = parseArguments(arguments, gameOptions);
+    const auto mistake = [&](std::string reason) {
+        command.action = GameCommand::Action::Mistake;
+        command.mistake = std::move(reason);
+        return command;
+    };
+    if (!parsed.error.empty()) return mistake(parsed.error);
+    // Asking for help or the version is answered whatever else is given.
+    if (parsed.has("help")) {
+        command.action = GameCommand::Action::Help;
+        return command;
+    }
+    if (parsed.has("version")) {
+        command.action = GameCommand::Action::Version;
+        return command;
+    }
+    if (parsed.has("window") && parsed.has("terminal")) {
+        return mistake("'--window' and '--terminal' exclude each other");
+    }
+    if (parsed.has("window")) command.display = Display::Window;
+    if (parsed.has("terminal")) command.display = Display::Terminal;
+    command.userFolder = parsed.has("user-folder");
+    if (parsed.operands.size() > 1) return mistake("only one FOLDER can be given");
+    if (!parsed.operands.empty()) {
+        if (command.userFolder) return mistake("'--user-folder' and a FOLDER exclude each other");
+        command.folder = parsed.operands.front();
+        if (command.folder.empty()) return mistake("the FOLDER is an empty name");
+    }
+    return command;
+}
+
+std::string gameUsage() {
+    return "Usage: pekemaru [--window | --terminal] [FOLDER]\n"
+           "       pekemaru [--window | --terminal] --user-folder\n"
+           "Plays the quiz game ぺけまる in FOLDER (the current directory without it): its\n"
+           "question sets, FILENAME.DAT naming the set in use, RANK.DAT and the sounds.\n"
+           "\n"
+           "  --user-folder  play in ${XDG_DATA_HOME:-~/.local/share}/pekemaru, given the\n"
+           "                 sample set and the sounds on first start (nothing is overwritten)\n"
+           "  --window       play in a window (needs a display)\n"
+           "  --terminal     play in this text terminal (80 x 24 or larger)\n"
+           "  -h, --help     show this help and exit\n"
+           "  -V, --version  show the version and exit\n"
+           "\n"
+           "Without --window or --terminal the game opens a window where a display is\n"
+           "available and plays in the terminal otherwise. With NO_COLOR set the terminal\n"
+           "shows the game in its own colours.\n";
+}
+
+std::string gameVersion() {
+    return std::string("pekemaru ") + PEKEMARU_VERSION + "\n";
+}
+
+}  // namespace pekemaru::launch

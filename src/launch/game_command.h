@@ -1,0 +1,29 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+// What the command line of the game asks for.
+namespace pekemaru::launch {
+
+enum class Display { Automatic, Window, Terminal };
+
+struct GameCommand {
+    enum class Action { Play, Help, Version, Mistake };
+    Action action = Action::Play;
+    Display display = Display::Automatic;
+    std::string folder;       // where to play; empty: the current directory
+    bool userFolder = false;  // play in the per-user play folder
+    std::string mistake;      // for Mistake: what is wrong, in plain words
+};
+
+// `pekemaru [--window|--terminal] [FOLDER | --user-folder]`, --help, --version.
+GameCommand readGameCommand(std::span<const std::string> arguments);
+
+// The usage, for --help and after a mistake.
+std::string gameUsage();
+
+// "pekemaru VERSION", for --version.
+std::string gameVersion();
+
+}  // namespace pekemaru::launch

@@ -1,0 +1,110 @@
+#include "launch/play_folder.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "files/name_resolution.h"
+
+namespace pekemaru::launch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool absoluteValue(const char* value) {
+    return value != nullptr && value[0] == '/';
+}
+
+// The names of the folder's entries; empty when it cannot be read.
+std::vector<std::string> entryNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    return names;
+}
+
+bool holdsName(const std::vector<std::string>& names, std::string_view name) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& have) { return equalIgnoringCase(have, name); });
+}
+
+}  // namespace
+
+bool folderHolds(const fs::path& folder, std::string_view name) {
+    return holdsName(entryNames(folder), name);
+}
+
+bool needsSetUp(const fs::path& folder) {
+    std::error_code error;
+    return !fs::is_directory(folder, error) || !folderHolds(folder, "FILENAME.DAT");
+}
+
+fs::path runningExecutable() {
+    std::error_code error;
+    fs::path executable = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : executable;
+}
+
+std::vector<fs::path> dataFolderCandidates(const fs::path& executable) {
+    const fs::path prefix = executable.parent_path().parent_path();
+    return {prefix / "share" / "games" / "pekemaru", prefix / "share" / "pekemaru"};
+}
+
+std::optional<fs::path> installedDataFolder(const fs::path& executable) {
+    if (executable.empty()) return std::nullopt;
+    for (const fs::path& candidate : dataFolderCandidates(executable)) {
+        std::error_code error;
+        if (fs::is_directory(candidate, error)) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> userPlayFolder(const char* xdgDataHome, const char* home,
+                                       std::string& problem) {
+    if (absoluteValue(xdgDataHome)) return fs::path(xdgDataHome) / "pekemaru";
+    if (absoluteValue(home)) return fs::path(home) / ".local" / "share" / "pekemaru";
+    problem = "neither XDG_DATA_HOME nor HOME is set to an absolute path";
+    return std::nullopt;
+}
+
+FillResult fillPlayFolder(const fs::path& folder, const fs::path& data) {
+    FillResult result;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) {
+        result.problems.push_back("cannot create the folder " + folder.string() + ": " +
+                                  error.message());
+        return result;
+    }
+    const std::vector<std::string> present = entryNames(folder);
+    std::vector<fs::path> sources;
+    for (fs::directory_iterator it(data, error), end; !error && it != end; it.increment(error)) {
+        std::error_code kind;
+        if (it->is_regular_file(kind)) sources.push_back(it->path());
+    }
+    if (error) {
+        result.problems.push_back("cannot read " + data.string() + ": " + error.message());
+    }
+    std::sort(sources.begin(), sources.end());
+    for (const fs::path& source : sources) {
+        const std::string name = source.filename().string();
+        if (holdsName(present, name)) continue;
+        const fs::path target = folder / name;
+        std::error_code copyError;
+        // Without overwriting: an existing target (made meanwhile) is an error, not replaced.
+        fs::copy_file(source, target, fs::copy_options::none, copyError);
+        if (!copyError) {
+            result.copied.push_back(name);
+        } else if (copyError != std::errc::file_exists) {
+            // What was created by this copy is incomplete: it goes again.
+            std::error_code ignored;
+            fs::remove(target, ignored);
+            result.problems.push_back("cannot copy " + name + " into " + folder.string() + ": " +
+                                      copyError.message());
+        }
+    }
+    return result;
+}
+
+}  // namespace pekemaru::launch

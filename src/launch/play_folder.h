@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Where the game plays and where its installed data lies.
+namespace pekemaru::launch {
+
+// The running program's file, as the system reports it; empty when it cannot be told.
+std::filesystem::path runningExecutable();
+
+// The folders where data installed with `executable` may lie, in the order they are
+// looked at: <prefix>/share/games/pekemaru for a program in <prefix>/games (or
+// <prefix>/bin), then share/pekemaru beside bin/ as in the build tree.
+std::vector<std::filesystem::path> dataFolderCandidates(const std::filesystem::path& executable);
+
+// The first candidate that is a folder; nullopt when there is none.
+std::optional<std::filesystem::path> installedDataFolder(const std::filesystem::path& executable);
+
+// The per-user play folder: $XDG_DATA_HOME/pekemaru, or $HOME/.local/share/pekemaru when
+// XDG_DATA_HOME is unset, empty or not absolute. nullopt, with `problem` saying why, when
+// neither gives an absolute path.
+std::optional<std::filesystem::path> userPlayFolder(const char* xdgDataHome, const char* home,
+                                                    std::string& problem);
+
+// Whether `folder` holds an entry named `name` in any ASCII letter case (the game would
+// find it under either).
+bool folderHolds(const std::filesystem::path& folder, std::string_view name);
+
+// Whether the user's play folder is still to be set up: it is missing, or it lacks
+// FILENAME.DAT (a folder without it cannot be played in).
+bool needsSetUp(const std::filesystem::path& folder);
+
+struct FillResult {
+    std::vector<std::string> copied;    // names of the files copied in
+    std::vector<std::string> problems;  // what could not be done, in plain words
+};
+
+// Creates `folder` when it is missing and copies into it every file of `data` it does not
+// have yet. A file of the same name in other letter case counts as there (the game finds
+// it under either), and nothing already there is ever overwritten.
+FillResult fillPlayFolder(const std::filesystem::path& folder, const std::filesystem::path& data);
+
+}  // namespace pekemaru::launch

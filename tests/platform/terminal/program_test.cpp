@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -59,12 +60,15 @@ class TerminalProgramTest : public ::testing::Test {
         if (!directory.empty()) fs::remove_all(directory);
     }
 
-    std::unique_ptr<ProgramOnTerminal> start() {
+    std::unique_ptr<ProgramOnTerminal> start(std::vector<int> ignored = {},
+                                             std::vector<std::string> extra = {}) {
+        std::vector<std::string> environment{"TERM=xterm-256color", "COLORTERM=truecolor",
+                                             "LANG=C.UTF-8", "PATH=/usr/bin:/bin",
+                                             "HOME=" + directory.string()};
+        environment.insert(environment.end(), extra.begin(), extra.end());
         return std::make_unique<ProgramOnTerminal>(
-            std::vector<std::string>{PEKEMARU_PROGRAM, "--terminal"},
-            std::vector<std::string>{"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8",
-                                     "PATH=/usr/bin:/bin", "HOME=" + directory.string()},
-            directory.string());
+            std::vector<std::string>{PEKEMARU_PROGRAM, "--terminal"}, std::move(environment),
+            directory.string(), 80, 24, std::move(ignored));
     }
 };
 
@@ -170,6 +174,25 @@ TEST_F(TerminalProgramTest, EveryWayOutGivesTheTerminalBack) {
         EXPECT_TRUE(sameModes(program->terminal().modes(), program->modesBefore()));
         EXPECT_FALSE(program->screen().alternateScreen());
         EXPECT_TRUE(program->screen().cursorVisible());
+    }
+}
+
+// A signal ignored by whoever started the program stays ignored: the game goes on with
+// the terminal still its own (a key without Enter still reaches it).
+TEST_F(TerminalProgramTest, SignalsIgnoredAtStartStayIgnored) {
+    for (int signal : {SIGQUIT, SIGXFSZ, SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        auto program = start({signal});
+        ASSERT_TRUE(program->waitFor("HIT ANY KEY"));
+        kill(program->pid(), signal);
+        program->type("a");
+        ASSERT_TRUE(program->waitFor("問題 1 "));
+        EXPECT_EQ(program->terminal().modes().c_lflag & (ICANON | ECHO | ISIG), 0u);
+        kill(program->pid(), signal == SIGTERM ? SIGHUP : SIGTERM);
+        const int status = program->waitForExit();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(sameModes(program->terminal().modes(), program->modesBefore()));
     }
 }
 

@@ -100,7 +100,8 @@ void send(int fd, Report report) {
 // the program as a job in the foreground (so that the program gets the terminal's signals,
 // hang-up and job control, as under a shell) and reports on it.
 [[noreturn]] void runJob(PseudoTerminal& terminal, char** argv, char** envp,
-                         const std::string& directory, int reports) {
+                         const std::string& directory, int reports,
+                         const std::vector<int>& ignored) {
     // The test's own ends of the terminal stay with the test: a hang-up must be one.
     const std::string slaveName = terminal.slaveName();
     close(terminal.master());
@@ -120,6 +121,8 @@ void send(int fd, Report report) {
         close(reports);
         for (int s = 1; s < NSIG; ++s)
             signal(s, SIG_DFL);
+        for (int s : ignored)
+            signal(s, SIG_IGN);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -146,7 +149,8 @@ void send(int fd, Report report) {
 
 ProgramOnTerminal::ProgramOnTerminal(std::vector<std::string> arguments,
                                      std::vector<std::string> environment,
-                                     const std::string& directory, int columns, int rows)
+                                     const std::string& directory, int columns, int rows,
+                                     std::vector<int> ignored)
     : terminal_(columns, rows), screen_(columns, rows, 1) {
     modesBefore_ = terminal_.modes();
     std::vector<char*> argv;
@@ -162,7 +166,7 @@ ProgramOnTerminal::ProgramOnTerminal(std::vector<std::string> arguments,
     leader_ = fork();
     if (leader_ == 0) {
         close(reports[0]);
-        runJob(terminal_, argv.data(), envp.data(), directory, reports[1]);
+        runJob(terminal_, argv.data(), envp.data(), directory, reports[1], ignored);
     }
     close(reports[1]);
     reports_ = reports[0];

@@ -43,8 +43,10 @@ class PseudoTerminal {
 // screen shows, read through a ScreenEmulator.
 class ProgramOnTerminal {
   public:
+    // `ignored` are signals the program inherits as ignored, as from nohup or a shell.
     ProgramOnTerminal(std::vector<std::string> arguments, std::vector<std::string> environment,
-                      const std::string& directory, int columns = 80, int rows = 24);
+                      const std::string& directory, int columns = 80, int rows = 24,
+                      std::vector<int> ignored = {});
     ~ProgramOnTerminal();
 
     PseudoTerminal& terminal() { return terminal_; }

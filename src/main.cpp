@@ -1,8 +1,10 @@
 // The program's entry point: the platform chosen for this run, then the quiz game on it.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "base/end_notices.h"
 #include "game/quiz_game.h"
 #include "platform/open_platform.h"
 #include "runtime/program.h"
@@ -18,5 +20,9 @@ int main(int argc, char** argv) {
         reportStartupFailure(nullptr, options.programName + ".EXE", StartupFailure::Other);
         return 0;
     }
-    return runProgram(*platform, runQuizGame, options);
+    const int status = runProgram(*platform, runQuizGame, options);
+    platform.reset();  // the terminal is given back before anything more is said
+    for (const std::string& line : takeEndNotices())
+        std::fprintf(stderr, "%s\n", line.c_str());
+    return status;
 }

@@ -63,6 +63,14 @@ std::vector<std::string> directoryNames() {
     return names;
 }
 
+std::vector<std::string> temporaryFiles() {
+    std::vector<std::string> names;
+    for (const std::string& name : directoryNames()) {
+        if (name.ends_with(".NEW")) names.push_back(name);
+    }
+    return names;
+}
+
 std::vector<QuestionRow> numberedRows(std::string_view tag, int count) {
     std::vector<QuestionRow> rows;
     for (int i = 1; i <= count; ++i) {

@@ -36,6 +36,8 @@ std::string readFile(const std::string& name);
 bool fileExists(const std::string& name);
 // The names of the entries of the working directory, sorted.
 std::vector<std::string> directoryNames();
+// Those of them that are temporary files of a rewrite (ending in ".NEW").
+std::vector<std::string> temporaryFiles();
 
 // One question of a fixture set, in UTF-8; `answer` is the line of the answer file.
 struct QuestionRow {

@@ -270,8 +270,9 @@ void addGame(Player& player, const GamePlan& plan,
     });
     if (plan.placed) {
         player.when("name prompt", namePromptShown,
-                    [name = plan.name, &record](HeadlessPlatform& p) {
+                    [name = plan.name, before = plan.beforeName, &record](HeadlessPlatform& p) {
                         record.placeLine = p.rowText(0);
+                        before();
                         p.typeText(name + "\r");
                     });
     }

@@ -119,9 +119,10 @@ bool creditsShown(const HeadlessPlatform& screen);
 struct GamePlan {
     // Whether question n (1 to 15) is answered right.
     std::function<bool(int)> answerRight = [](int) { return true; };
-    int multiplier = 1;           // the space bar is pressed when this number shows
-    bool placed = true;           // whether the name prompt comes
-    std::string name = "TESTER";  // typed at the name prompt, then Enter
+    int multiplier = 1;                        // the space bar is pressed when this number shows
+    bool placed = true;                        // whether the name prompt comes
+    std::string name = "TESTER";               // typed at the name prompt, then Enter
+    std::function<void()> beforeName = [] {};  // runs when the name prompt shows
 };
 
 // What the player saw during one game.

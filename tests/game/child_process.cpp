@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
@@ -104,9 +105,15 @@ void Barrier::arriveAndWait() {
         ++shared_->round;
         pthread_cond_broadcast(&shared_->arrived);
     } else {
+        // A process that failed on the way never arrives: the others go on after a while,
+        // so that a failing test ends.
+        timespec giveUp{};
+        clock_gettime(CLOCK_REALTIME, &giveUp);
+        giveUp.tv_sec += 30;
         const int round = shared_->round;
-        while (shared_->round == round)
-            pthread_cond_wait(&shared_->arrived, &shared_->mutex);
+        while (shared_->round == round) {
+            if (pthread_cond_timedwait(&shared_->arrived, &shared_->mutex, &giveUp) != 0) break;
+        }
     }
     pthread_mutex_unlock(&shared_->mutex);
 }

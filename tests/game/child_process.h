@@ -19,7 +19,8 @@ void giveFolderToNobody();
 // all; gives the results in that order.
 std::vector<int> runChildren(int count, const std::function<int(int)>& body);
 
-// A meeting point of processes: every one that arrives waits until `count` have arrived.
+// A meeting point of processes: every one that arrives waits until `count` have arrived
+// (or, when some never come, until it gives up after half a minute).
 class Barrier {
   public:
     explicit Barrier(int count);

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,15 +62,18 @@ class TerminalProgramTest : public ::testing::Test {
         if (!directory.empty()) fs::remove_all(directory);
     }
 
+    // The program with the signals `ignored` at its start, `extra` in its environment and
+    // run by `prefix` (a tracer), when given.
     std::unique_ptr<ProgramOnTerminal> start(std::vector<int> ignored = {},
-                                             std::vector<std::string> extra = {}) {
+                                             std::vector<std::string> extra = {},
+                                             std::vector<std::string> prefix = {}) {
         std::vector<std::string> environment{"TERM=xterm-256color", "COLORTERM=truecolor",
                                              "LANG=C.UTF-8", "PATH=/usr/bin:/bin",
                                              "HOME=" + directory.string()};
         environment.insert(environment.end(), extra.begin(), extra.end());
-        return std::make_unique<ProgramOnTerminal>(
-            std::vector<std::string>{PEKEMARU_PROGRAM, "--terminal"}, std::move(environment),
-            directory.string(), 80, 24, std::move(ignored));
+        prefix.insert(prefix.end(), {PEKEMARU_PROGRAM, "--terminal"});
+        return std::make_unique<ProgramOnTerminal>(std::move(prefix), std::move(environment),
+                                                   directory.string(), 80, 24, std::move(ignored));
     }
 };
 
@@ -194,6 +199,110 @@ TEST_F(TerminalProgramTest, SignalsIgnoredAtStartStayIgnored) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_TRUE(sameModes(program->terminal().modes(), program->modesBefore()));
     }
+}
+
+// The system calls of one rewrite of RANK.DAT (the missing file created at the title
+// screen), as the tracer saw them.
+struct TracedCall {
+    std::string name;      // openat, write, fsync, rename...
+    std::string argument;  // the path, or the descriptor
+    long result = -1;
+};
+
+std::vector<TracedCall> tracedCalls(const std::string& log) {
+    std::vector<TracedCall> calls;
+    std::istringstream lines(log);
+    std::string line;
+    const std::regex call(R"(^\d+ +(\w+)\(([^,)]*)(?:, ([^,)]*))?.*\) += (-?\d+))");
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, call)) continue;
+        TracedCall c{m[1], m[2], std::stol(m[4])};
+        if (c.name == "openat" || c.name == "renameat" || c.name == "renameat2") c.argument = m[3];
+        if (c.name == "rename") c.argument = m[2].str() + " " + m[3].str();
+        if (c.name == "renameat" || c.name == "renameat2") {
+            const std::regex both(R"(\(\w+, ("[^"]*"), \w+, ("[^"]*"))");
+            std::smatch names;
+            if (std::regex_search(line, names, both))
+                c.argument = names[1].str() + " " + names[2].str();
+            c.name = "rename";
+        }
+        calls.push_back(c);
+    }
+    return calls;
+}
+
+// The new ranking is written to its temporary file and flushed to the disk, then renamed
+// over RANK.DAT, then the folder is flushed: a crash at any moment leaves the old file or
+// the new one.
+TEST_F(TerminalProgramTest, ARewriteFlushesTheFileThenRenamesItThenFlushesTheFolder) {
+    if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+    const fs::path log = directory / "trace.log";
+    auto program = start({}, {},
+                         {"/usr/bin/strace", "-f", "-qq", "-o", log.string(), "-e",
+                          "trace=openat,write,close,fsync,fdatasync,rename,renameat,renameat2"});
+    ASSERT_TRUE(program->waitFor("HIT ANY KEY"));
+    program->type("q");
+    const int status = program->waitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    const std::vector<TracedCall> calls = tracedCalls(readFile(log));
+
+    const std::regex temporaryName(R"("RANK\.\d+\.NEW")");
+    const auto opened = [&](auto matches, std::size_t from) {
+        for (std::size_t i = from; i < calls.size(); ++i) {
+            if (calls[i].name == "openat" && calls[i].result >= 0 && matches(calls[i].argument))
+                return i;
+        }
+        return calls.size();
+    };
+    const auto isTemporary = [&](const std::string& a) {
+        return std::regex_match(a, temporaryName);
+    };
+    const std::size_t created = opened(isTemporary, 0);
+    ASSERT_LT(created, calls.size()) << "the temporary file was never opened";
+    const std::string written = std::to_string(calls[created].result);
+    std::size_t lastWrite = created;
+    std::size_t closed = calls.size();
+    for (std::size_t i = created + 1; i < calls.size() && closed == calls.size(); ++i) {
+        if (calls[i].argument != written) continue;
+        if (calls[i].name == "write") lastWrite = i;
+        if (calls[i].name == "close") closed = i;
+    }
+    ASSERT_GT(lastWrite, created) << "nothing was written";
+    // The flush: the file opened again after its last write and synchronised.
+    const std::size_t reopened = opened(isTemporary, lastWrite + 1);
+    std::size_t fileFlush = calls.size();
+    for (std::size_t i = reopened + 1; i < calls.size(); ++i) {
+        if ((calls[i].name == "fsync" || calls[i].name == "fdatasync") && calls[i].result == 0 &&
+            calls[i].argument == std::to_string(calls[reopened].result)) {
+            fileFlush = i;
+            break;
+        }
+    }
+    ASSERT_LT(fileFlush, calls.size()) << "the temporary file was not flushed";
+    std::size_t renamed = calls.size();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].name == "rename" && calls[i].result == 0 &&
+            calls[i].argument.ends_with(" \"RANK.DAT\"")) {
+            renamed = i;
+        }
+    }
+    ASSERT_LT(renamed, calls.size()) << "RANK.DAT was not renamed into place";
+    EXPECT_GT(renamed, fileFlush) << "renamed before the flush";
+    EXPECT_TRUE(std::regex_match(
+        calls[renamed].argument.substr(0, calls[renamed].argument.find(' ')), temporaryName));
+    const std::size_t folder =
+        opened([](const std::string& a) { return a == "\".\""; }, renamed + 1);
+    std::size_t folderFlush = calls.size();
+    for (std::size_t i = folder + 1; i < calls.size(); ++i) {
+        if (calls[i].name == "fsync" && calls[i].result == 0 &&
+            calls[i].argument == std::to_string(calls[folder].result)) {
+            folderFlush = i;
+            break;
+        }
+    }
+    EXPECT_LT(folderFlush, calls.size()) << "the folder was not flushed after the rename";
+    EXPECT_EQ(readFile(directory / "RANK.DAT").size(), 10u * (10 + 2 + 3 + 2) + 1);
 }
 
 TEST_F(TerminalProgramTest, AnErrorReportAndAKeyGiveTheTerminalBack) {

@@ -258,6 +258,10 @@ bool TerminalModes::signalsPending() const {
     return shared.notes.load(std::memory_order_relaxed) != 0;
 }
 
+bool TerminalModes::endRequested() const {
+    return (shared.notes.load(std::memory_order_relaxed) & (hangupBit | terminateBit)) != 0;
+}
+
 SignalNotes TerminalModes::takeSignals() {
     char drain[64];
     while (read(shared.wakeRead, drain, sizeof drain) > 0) {

@@ -305,6 +305,48 @@ TEST_F(TerminalProgramTest, ARewriteFlushesTheFileThenRenamesItThenFlushesTheFol
     EXPECT_EQ(readFile(directory / "RANK.DAT").size(), 10u * (10 + 2 + 3 + 2) + 1);
 }
 
+// A wave of silence, 8-bit mono at 8 kHz, of `seconds`.
+std::string silentWave(int seconds) {
+    const std::uint32_t bytes = 8000u * static_cast<std::uint32_t>(seconds);
+    std::string wave = "RIFF____WAVEfmt ";
+    const auto put = [&wave](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            wave += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(16, 4);
+    put(1, 2);     // PCM
+    put(1, 2);     // mono
+    put(8000, 4);  // rate
+    put(8000, 4);  // bytes a second
+    put(1, 2);     // block
+    put(8, 2);     // bits
+    wave += "data";
+    put(bytes, 4);
+    wave.append(bytes, static_cast<char>(0x80));
+    const std::uint32_t riff = static_cast<std::uint32_t>(wave.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        wave[static_cast<std::size_t>(4 + i)] = static_cast<char>((riff >> (8 * i)) & 0xFF);
+    return wave;
+}
+
+// The question's sound lasts a minute on an audio device that plays in real time: a
+// request to end is taken while it plays, not after it.
+TEST_F(TerminalProgramTest, SigtermAndSighupEndTheProgramDuringALongSound) {
+    std::ofstream(directory / "no.wav", std::ios::binary) << silentWave(60);
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        auto program = start({}, {"SDL_AUDIODRIVER=dummy"});
+        ASSERT_TRUE(program->waitFor("HIT ANY KEY"));
+        program->type("a");
+        ASSERT_TRUE(program->waitFor("問題 1 "));
+        kill(program->pid(), signal);
+        const int status = program->waitForExit(30000);  // half the sound
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(sameModes(program->terminal().modes(), program->modesBefore()));
+    }
+}
+
 TEST_F(TerminalProgramTest, AnErrorReportAndAKeyGiveTheTerminalBack) {
     fs::remove(directory / "FILENAME.DAT");
     auto program = start();

@@ -351,6 +351,7 @@ bool TerminalPlatform::soundPlaying() {
 
 // The terminal's own bell, heard where the terminal is (also over a remote login).
 void TerminalPlatform::beep() {
+    if (!beepSpacing_.due(milliseconds())) return;
     flush();
     if (windowClosed_ || suspended_) return;
     writeOut(caps_.alert);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -345,6 +346,32 @@ TEST_F(TerminalProgramTest, SigtermAndSighupEndTheProgramDuringALongSound) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_TRUE(sameModes(program->terminal().modes(), program->modesBefore()));
     }
+}
+
+// A flood of keys while the game waits for an answer: the keys beyond what the key queue
+// holds are refused with a bell, but bells less than 100 ms apart are one.
+TEST_F(TerminalProgramTest, AFloodOfKeysRingsAtMostTenBellsASecond) {
+    auto program = start();
+    ASSERT_TRUE(program->waitFor("HIT ANY KEY"));
+    program->type("a");
+    ASSERT_TRUE(program->waitFor("問題 1 "));
+    const std::size_t before = program->bells();
+    const auto start = std::chrono::steady_clock::now();
+    program->typeWhileReading(std::string(200000, 'z'));
+    // The answer may be refused too while the queue is full: it is typed again.
+    bool answered = false;
+    for (int i = 0; i < 20 && !answered; ++i) {
+        program->type("1");
+        answered = program->waitFor("○ 正解", 1000);
+    }
+    ASSERT_TRUE(answered);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    const std::size_t bells = program->bells() - before;
+    EXPECT_GE(bells, 1u);
+    EXPECT_LE(bells, static_cast<std::size_t>(elapsed.count() / 100 + 1))
+        << elapsed.count() << " ms";
+    program->type("q");
 }
 
 TEST_F(TerminalProgramTest, AnErrorReportAndAKeyGiveTheTerminalBack) {

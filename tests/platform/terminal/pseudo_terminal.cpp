@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -196,7 +197,24 @@ bool ProgramOnTerminal::nextReport(Report& report, int timeoutMs) {
 
 void ProgramOnTerminal::pump(int timeoutMs) {
     const std::string output = terminal_.read(timeoutMs);
+    bells_ += static_cast<std::size_t>(std::count(output.begin(), output.end(), '\a'));
     screen_.feed(output);
+}
+
+void ProgramOnTerminal::typeWhileReading(std::string_view bytes) {
+    const int master = terminal_.master();
+    const int flags = fcntl(master, F_GETFL);
+    fcntl(master, F_SETFL, flags | O_NONBLOCK);
+    while (!bytes.empty()) {
+        pollfd fd{master, POLLIN | POLLOUT, 0};
+        if (poll(&fd, 1, 20000) <= 0) break;
+        if ((fd.revents & POLLIN) != 0) pump(0);
+        if ((fd.revents & POLLOUT) == 0) continue;
+        const ssize_t n = ::write(master, bytes.data(), std::min<std::size_t>(bytes.size(), 4096));
+        if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+    }
+    fcntl(master, F_SETFL, flags);
 }
 
 int ProgramOnTerminal::rowShowing(std::string_view utf8) const {

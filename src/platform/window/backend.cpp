@@ -62,6 +62,7 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
         failure = "no display";
         return nullptr;
     }
+    X11Waiter::watchForLoss();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         failure = std::string("no display: ") + SDL_GetError();
         return nullptr;
@@ -119,6 +120,9 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
 }
 
 WindowPlatform::~WindowPlatform() {
+    // Without its connection SDL would wait forever for the server: the process ends
+    // with the window as it is.
+    if (x11_.connectionLost()) return;
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -160,6 +164,8 @@ void WindowPlatform::pump() {
     if (closed_) return;
     SDL_PumpEvents();
     takeSdlEvents();
+    // Taken away by another client: as if the user had closed it.
+    if (x11_.windowLost()) closeWindow();
 }
 
 void WindowPlatform::takeSdlEvents() {
@@ -182,6 +188,10 @@ void WindowPlatform::afterPump(std::uint32_t now) {
 }
 
 void WindowPlatform::handle(const SDL_Event& sdl) {
+    if (sdl.type == SDL_SYSWMEVENT) {
+        x11_.notice(sdl);
+        return;
+    }
     if (sdl.type == SDL_WINDOWEVENT) {
         switch (sdl.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -293,10 +303,13 @@ void WindowPlatform::showMessage(std::string_view title, std::string_view text) 
 
 void WindowPlatform::closeWindow() {
     if (closed_) return;
-    // Events already taken from SDL are still delivered, then Close.
-    pump();
+    // Events already taken from SDL are still delivered, then Close. A window lost to
+    // another client has nothing more to give.
+    if (!x11_.windowLost()) pump();
+    if (closed_) return;
     closed_ = true;
-    SDL_DestroyWindow(window_);
+    if (!x11_.connectionLost()) SDL_DestroyWindow(window_);
+    if (x11_.windowLost() && !x11_.connectionLost()) x11_.sync();
     window_ = nullptr;
     surface_ = nullptr;
     translated_.clear();

@@ -9,7 +9,56 @@ namespace {
 
 constexpr int queuedAlready = 0;  // Xlib's QueuedAlready: count without reading
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+using IOErrorHandler = int (*)(Display*);
+using IOErrorExitHandler = void (*)(Display*, void*);
+
+// Set from Xlib's callbacks, which run on the program's thread inside an Xlib call.
+bool lost = false;
+bool cut = false;
+ErrorHandler previousErrorHandler = nullptr;
+
+// A request on a window that no longer exists: the window was destroyed by someone else.
+// Every other error goes on to Xlib's own handler, as before. Installed before SDL starts,
+// this handler is the one SDL's passes errors on to, and the one SDL puts back when it
+// closes its connections (with their last replies).
+int onError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) lost = true;
+    // Once the window is gone, SDL's requests about what belonged to it fail in turn.
+    if (lost) return 0;
+    return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+}
+
+// The connection is gone. Xlib would print a message and exit; the program ends by itself.
+int onIOError(Display*) {
+    lost = cut = true;
+    return 0;
+}
+
+void onIOErrorExit(Display*, void*) {
+    lost = cut = true;
+}
+#endif
+
 }  // namespace
+
+void X11Waiter::watchForLoss() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    static void* const library = SDL_LoadObject("libX11.so.6");  // kept for the process
+    if (library == nullptr) return;
+    const auto setErrorHandler = reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(
+        SDL_LoadFunction(library, "XSetErrorHandler"));
+    const auto setIOErrorHandler = reinterpret_cast<IOErrorHandler (*)(IOErrorHandler)>(
+        SDL_LoadFunction(library, "XSetIOErrorHandler"));
+    const bool canRecover = SDL_LoadFunction(library, "XSetIOErrorExitHandler") != nullptr;
+    if (setErrorHandler != nullptr) {
+        const ErrorHandler before = setErrorHandler(onError);
+        if (before != onError) previousErrorHandler = before;
+    }
+    if (setIOErrorHandler != nullptr && canRecover) setIOErrorHandler(onIOError);
+#endif
+}
 
 X11Waiter::~X11Waiter() {
     if (library_ != nullptr) SDL_UnloadObject(library_);
@@ -29,15 +78,61 @@ bool X11Waiter::attach(SDL_Window* window) {
         reinterpret_cast<ConnectionNumber>(SDL_LoadFunction(library_, "XConnectionNumber"));
     eventsQueued_ =
         reinterpret_cast<int (*)(void*, int)>(SDL_LoadFunction(library_, "XEventsQueued"));
+    sync_ = reinterpret_cast<int (*)(void*, int)>(SDL_LoadFunction(library_, "XSync"));
     if (connectionNumber == nullptr || eventsQueued_ == nullptr) return false;
     display_ = info.info.x11.display;
+    window_ = info.info.x11.window;
+    // A window destroyed while nothing is drawn in it is known only from its DestroyNotify,
+    // which SDL does not act on itself.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     fd_ = connectionNumber(display_);
     if (fd_ < 0) display_ = nullptr;
-    return display_ != nullptr;
+    if (display_ == nullptr) return false;
+    // Xlib 1.7 and later: without it, a cut connection still ends the process.
+    const auto setIOErrorExitHandler =
+        reinterpret_cast<void (*)(Display*, IOErrorExitHandler, void*)>(
+            SDL_LoadFunction(library_, "XSetIOErrorExitHandler"));
+    if (setIOErrorExitHandler != nullptr) {
+        setIOErrorExitHandler(static_cast<Display*>(display_), onIOErrorExit, nullptr);
+    }
+    return true;
 #else
     (void)window;
     return false;
 #endif
+}
+
+bool X11Waiter::windowLost() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return lost;
+#else
+    return false;
+#endif
+}
+
+bool X11Waiter::connectionLost() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return cut;
+#else
+    return false;
+#endif
+}
+
+void X11Waiter::notice(const SDL_Event& event) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+        return;
+    }
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type == DestroyNotify && x.xdestroywindow.window == window_) lost = true;
+#else
+    (void)event;
+#endif
+}
+
+void X11Waiter::sync() const {
+    if (display_ != nullptr && sync_ != nullptr) sync_(display_, 0);
 }
 
 bool X11Waiter::eventsQueued() const {

@@ -356,7 +356,7 @@ TEST_F(TerminalProgramTest, AFloodOfKeysRingsAtMostTenBellsASecond) {
     program->type("a");
     ASSERT_TRUE(program->waitFor("問題 1 "));
     const std::size_t before = program->bells();
-    const auto start = std::chrono::steady_clock::now();
+    const auto began = std::chrono::steady_clock::now();
     program->typeWhileReading(std::string(200000, 'z'));
     // The answer may be refused too while the queue is full: it is typed again.
     bool answered = false;
@@ -366,7 +366,7 @@ TEST_F(TerminalProgramTest, AFloodOfKeysRingsAtMostTenBellsASecond) {
     }
     ASSERT_TRUE(answered);
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
+        std::chrono::steady_clock::now() - began);
     const std::size_t bells = program->bells() - before;
     EXPECT_GE(bells, 1u);
     EXPECT_LE(bells, static_cast<std::size_t>(elapsed.count() / 100 + 1))

@@ -59,16 +59,21 @@ Phase QuizGame::enterSetName() {
         line(121);
     } while (set.setName.empty());
     line(122);
-    removeLeftover(texts::setNameTemporary);
+    FolderLock lock;
+    takeFolderLock(lock);
+    removeLeftover(setNameTemporary_, texts::setNameStem);
+    PendingTemporary temporary(files, setNameTemporary_);
     line(123);
-    files.open(texts::setNameTemporary, FileMode::Append, ShareMode::DenyWrite, setNameChannel);
+    files.open(setNameTemporary_, FileMode::Append, ShareMode::DenyWrite, setNameChannel);
     line(124);
     files.beginPrint(setNameChannel);
     files.printText(set.setName, ItemSeparator::EndLine);
     line(125);
     files.closeAll();
     step();
-    files.replaceFile(texts::setNameTemporary, texts::setNameFile);
+    files.replaceFile(setNameTemporary_, texts::setNameFile);
+    temporary.placed();
+    lock.release();
     line(126);
     return Phase::Opening;
 }

@@ -5,6 +5,7 @@
 #include "base/run_error.h"
 #include "files/file_table.h"
 #include "game/quiz_routine.h"
+#include "game/texts.h"
 
 namespace pekemaru {
 
@@ -32,7 +33,12 @@ void runQuizGame(Services& services) {
 }
 
 QuizGame::QuizGame(Services& services, GameState& state)
-    : services_(services), run_(services.run), console_(services.console), state_(state) {}
+    : services_(services),
+      run_(services.run),
+      console_(services.console),
+      state_(state),
+      rankTemporary_(temporaryNameFor(texts::rankStem)),
+      setNameTemporary_(temporaryNameFor(texts::setNameStem)) {}
 
 void QuizGame::print(std::initializer_list<PrintItem> items) {
     console_.beginPrint();
@@ -80,14 +86,31 @@ void QuizGame::waitForKey(std::uint16_t n) {
     } while (key.empty());
 }
 
-void QuizGame::removeLeftover(std::string_view temporary) {
+void QuizGame::removeLeftover(std::string_view temporary, std::string_view stem) {
     // A missing temporary file is the normal case: only a program ended in the middle of
-    // a rewrite leaves one behind.
+    // a rewrite leaves one behind. Our own name must be free; those of other ended
+    // programs go quietly.
     try {
         services_.files.deleteFile(temporary);
     } catch (const RunError& error) {
         if (error.number != errc::fileNotFound) throw;
     }
+    removeTemporaryLeftovers(stem);
+}
+
+PendingTemporary::~PendingTemporary() {
+    if (files_ == nullptr) return;
+    try {
+        files_->closeAll();
+        files_->deleteFile(name_);
+    } catch (const RunError&) {
+        // Not made at all, or not removable: nothing more can be done here.
+    }
+}
+
+void QuizGame::takeFolderLock(FolderLock& lock) {
+    while (!lock.tryTake())
+        console_.wait(1);
 }
 
 }  // namespace pekemaru

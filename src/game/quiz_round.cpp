@@ -54,11 +54,17 @@ void QuizGame::askQuestion() {
         integerPart(services_.random.next(state_.randomArgument) * double{set.questionCount}) + 1);
     line(33);
     const std::int32_t row = tableRow(state_.questionIndex);
-    printAt(20, 7, {item(set.questionText.at(row))});
+    // The locate comes before the print statement reads its table, so a row outside the
+    // table is reported where the cursor then stands.
+    console_.locate(20, 7, std::nullopt);
+    step();
+    print({item(set.questionText.at(row))});
     constexpr int choiceRows[ChoicesPerQuestion] = {12, 14, 16, 18, 20};
     for (int i = 0; i < 4; ++i) {
         line(static_cast<std::uint16_t>(34 + i));
-        printAt(25, choiceRows[i], {item(set.choiceText[i].at(row))});
+        console_.locate(25, choiceRows[i], std::nullopt);
+        step();
+        print({item(set.choiceText[i].at(row))});
     }
     line(38);
     float answeredSoFar = storeSingle(board.questionNumber - 1);
@@ -68,7 +74,9 @@ void QuizGame::askQuestion() {
     board.accuracyPercent =
         storeSingle(std::floor(100.0 * board.correctCount / double{answeredSoFar}));
     step();
-    printAt(25, choiceRows[4], {item(set.choiceText[4].at(row))});
+    console_.locate(25, choiceRows[4], std::nullopt);
+    step();
+    print({item(set.choiceText[4].at(row))});
     line(41);
     printAt(3, 15, {item(texts::yourScore)});
     line(42);

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <utility>
 
+#include "files/folder_lock.h"
 #include "files/number_kind.h"
+#include "files/rewrite_files.h"
 #include "game/game_state.h"
 #include "runtime/services.h"
 
@@ -39,6 +41,21 @@ inline PrintItem computed(double value) {
 // value with the loop's end, close. 0 means the statement continues the line before it.
 struct RankingReadLines {
     std::uint16_t open, loop, name, scoreText, scoreValue, close;
+};
+
+// The temporary file of a rewrite: removed, its channel closed, unless the rewrite put it
+// in the place of its file. No temporary file outlives a failed rewrite.
+class PendingTemporary {
+  public:
+    PendingTemporary(FileTable& files, std::string_view name) : files_(&files), name_(name) {}
+    ~PendingTemporary();
+    PendingTemporary(const PendingTemporary&) = delete;
+    PendingTemporary& operator=(const PendingTemporary&) = delete;
+    void placed() { files_ = nullptr; }
+
+  private:
+    FileTable* files_;
+    std::string name_;
 };
 
 // The quiz game's operations on its GameState. The code reads like the game's listing:
@@ -108,14 +125,24 @@ class QuizGame {
     // Writes rows 1 to 10 as the new RANK.DAT: the loop head on `loop`, name and score on
     // the next two lines, the loop's end on the third, the close on `close`.
     void writeRanking(std::uint16_t loop, std::uint16_t close);
+    // Rows 1 to 10 as the new RANK.DAT through this process's temporary file: [200]-[206]
+    // of a game's end, [171]-[176] of the repair, given as the lines of the leftover's
+    // removal and the open, then writeRanking's.
+    void rewriteRanking(std::uint16_t remove, std::uint16_t open, std::uint16_t loop,
+                        std::uint16_t close);
     void makeRoom(int place);
+    // [184]-[188] The place of the final score in the rows read: 1 to 11.
+    int findPlace(float finalScore);
 
     // ---- credits ----
     void showCredits();
 
     // ---- rewriting a file so that it is always whole ----
-    // Removes what an ended program may have left of a temporary file.
-    void removeLeftover(std::string_view temporary);
+    // Removes what an ended program may have left of a temporary file; the lock is held.
+    void removeLeftover(std::string_view temporary, std::string_view stem);
+    // Waits for the working folder's lock, which other players' games may hold for a
+    // moment; the wait goes through statement stepping, so it stays responsive.
+    void takeFolderLock(FolderLock& lock);
 
     Services& services_;
     RunControl& run_;
@@ -123,6 +150,13 @@ class QuizGame {
     GameState& state_;
     // Complete rows (name and score) taken from RANK.DAT by the reading under way.
     int rankRowsRead_ = 0;
+    // Whether that reading opened RANK.DAT, which file it found, and how long it was.
+    bool rankOpened_ = false;
+    FileIdentity rankSeen_;
+    std::uint64_t rankBytes_ = 0;
+    // The temporary files of this process's rewrites.
+    std::string rankTemporary_;
+    std::string setNameTemporary_;
 };
 
 }  // namespace pekemaru

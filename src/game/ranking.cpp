@@ -1,3 +1,4 @@
+#include "base/run_error.h"
 #include "files/file_table.h"
 #include "files/number_parse.h"
 #include "files/number_rules.h"
@@ -17,8 +18,14 @@ void QuizGame::readRanking(const RankingReadLines& lines) {
     FileTable& files = services_.files;
     RankingTable& ranking = state_.ranking;
     rankRowsRead_ = 0;
+    rankOpened_ = false;
+    rankSeen_ = {};
     line(lines.open);
     files.open(texts::rankFile, FileMode::Input, ShareMode::DenyNone, rankChannel);
+    const FileChannel& opened = files.channel(rankChannel);
+    rankOpened_ = true;
+    rankSeen_ = {true, opened.device, opened.inode};
+    rankBytes_ = opened.size;
     line(lines.loop);
     for (int k = 1; k <= RankingRows; ++k) {
         line(lines.name);
@@ -57,7 +64,19 @@ void QuizGame::writeRanking(std::uint16_t loop, std::uint16_t close) {
     line(close);
     files.closeAll();
     step();
-    files.replaceFile(texts::rankTemporary, texts::rankFile);
+    files.replaceFile(rankTemporary_, texts::rankFile);
+}
+
+void QuizGame::rewriteRanking(std::uint16_t remove, std::uint16_t open, std::uint16_t loop,
+                              std::uint16_t close) {
+    FileTable& files = services_.files;
+    line(remove);
+    removeLeftover(rankTemporary_, texts::rankStem);
+    PendingTemporary temporary(files, rankTemporary_);
+    line(open);
+    files.open(rankTemporary_, FileMode::Append, ShareMode::DenyWrite, rankChannel);
+    writeRanking(loop, close);
+    temporary.placed();
 }
 
 // [161]-[169] At every title screen: RANK.DAT must be readable. An error of the reading
@@ -76,26 +95,43 @@ void QuizGame::prepareRanking() {
     line(169);
 }
 
-// [170]-[177] RANK.DAT could not be read: missing, or damaged. The channels are closed
-// first, since the damaged file may still be open. The rows read whole before the failure
-// are kept; every other row gets the default entry, "ぴよたろう" with 0, so a missing file
-// gives the default ranking. Then the reading starts again.
+// [170]-[177] RANK.DAT could not be read. The channels are closed first, since the damaged
+// file may still be open. A file that is there but cannot be opened or read is never
+// replaced: the open here fails as the reading's did, and the report says why. A missing
+// file gets the default ranking, "ぴよたろう" with 0 ten times. A damaged one keeps the
+// rows read whole, the other rows get the default entry, and its bytes are kept beside it
+// first. Then the reading starts again.
 void QuizGame::createRanking() {
     FileTable& files = services_.files;
     RankingTable& ranking = state_.ranking;
+    const ErrorNumber failure = run_.trap().errorNumber();
     line(171);
     files.closeAll();
-    for (int k = rankRowsRead_ + 1; k <= RankingRows; ++k) {
-        step();
-        ranking.names.at(k) = texts::defaultRankName;
-        step();
-        ranking.scores.at(k) = 0;
+    if (rankOpened_ ? failure == errc::deviceFailure : failure != errc::fileNotFound) {
+        raise(failure);
     }
-    step();
-    removeLeftover(texts::rankTemporary);
-    step();
-    files.open(texts::rankTemporary, FileMode::Append, ShareMode::DenyWrite, rankChannel);
-    writeRanking(172, 176);
+    FolderLock lock;
+    takeFolderLock(lock);
+    // Another game may have written RANK.DAT since it was read: then that file is read.
+    if (identifyFile(texts::rankFile) == rankSeen_) {
+        if (rankOpened_ && rankBytes_ > 0) {
+            const std::string copy = keepDamagedCopy(texts::rankFile, texts::rankStem);
+            services_.notes.add({std::string(texts::rankFile) +
+                                     " could not be read whole and was repaired; its bytes are "
+                                     "kept in " +
+                                     copy,
+                                 {}});
+        }
+        for (int k = rankRowsRead_ + 1; k <= RankingRows; ++k) {
+            step();
+            ranking.names.at(k) = texts::defaultRankName;
+            step();
+            ranking.scores.at(k) = 0;
+        }
+        step();
+        rewriteRanking(171, 171, 172, 176);
+    }
+    lock.release();
     line(177);
     run_.resume();
 }
@@ -128,18 +164,7 @@ void QuizGame::enterRanking() {
     RankingTable& ranking = state_.ranking;
     const float finalScore = state_.board.finalScore;
     readRanking({179, 180, 181, 0, 182, 183});
-    line(184);
-    int r = RankingRows;
-    for (;;) {
-        line(185);
-        if (ranking.scores.at(r) > finalScore) break;
-        line(186);
-        --r;
-        line(187);
-        if (r <= 0) break;
-    }
-    line(188);
-    const int place = r + 1;
+    int place = findPlace(finalScore);
     line(190);
     console_.clear();
     line(191);
@@ -155,6 +180,13 @@ void QuizGame::enterRanking() {
         step();
         state_.playerName = console_.inputLine(texts::namePrompt, PromptForm::TextAndQuestion);
     }
+    // Players of one folder share RANK.DAT: from here to its rewrite no other game changes
+    // it, and the ranking is read and placed in again, since another game may have ended
+    // while the name was typed.
+    FolderLock lock;
+    takeFolderLock(lock);
+    readRanking({179, 180, 181, 0, 182, 183});
+    place = findPlace(finalScore);
     makeRoom(place);
     line(198);
     ranking.names.at(place) = state_.playerName;
@@ -162,12 +194,25 @@ void QuizGame::enterRanking() {
     ranking.scores.at(place) = finalScore;
     line(199);
     files.closeAll();
-    line(200);
-    removeLeftover(texts::rankTemporary);
-    line(201);
-    files.open(texts::rankTemporary, FileMode::Append, ShareMode::DenyWrite, rankChannel);
-    writeRanking(202, 206);
+    rewriteRanking(200, 201, 202, 206);
+    lock.release();
     line(207);
+}
+
+int QuizGame::findPlace(float finalScore) {
+    RankingTable& ranking = state_.ranking;
+    line(184);
+    int r = RankingRows;
+    for (;;) {
+        line(185);
+        if (ranking.scores.at(r) > finalScore) break;
+        line(186);
+        --r;
+        line(187);
+        if (r <= 0) break;
+    }
+    line(188);
+    return r + 1;
 }
 
 // [208]-[220] Rows 1 to 9 as the file now holds them (row 10 is kept but not shown), then

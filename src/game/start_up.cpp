@@ -1,4 +1,5 @@
 #include "game/quiz_routine.h"
+#include "game/texts.h"
 
 namespace pekemaru {
 
@@ -22,6 +23,12 @@ void QuizGame::startUp() {
     MediaDevice::create(&state_.mediaDevice);
     line(8);
     ranking.scores.create(RankingTable::storeRows);
+    // What programs that ended during a rewrite left behind goes now; a live program's
+    // rewrite holds the lock, so none of its files is touched.
+    FolderLock lock;
+    takeFolderLock(lock);
+    removeTemporaryLeftovers(texts::rankStem);
+    removeTemporaryLeftovers(texts::setNameStem);
 }
 
 }  // namespace pekemaru

@@ -85,7 +85,7 @@ TEST(CompleteGame, FromAFreshDirectoryToTheOpeningAgain) {
     EXPECT_EQ(credits, creditLines);
 
     EXPECT_EQ(readFile("FILENAME.DAT"), setNameBytes("QUIZ"));
-    EXPECT_FALSE(fileExists("RANK.NEW"));
+    EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
 }
 
 }  // namespace

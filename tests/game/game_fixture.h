@@ -15,10 +15,11 @@ class GameTest : public ::testing::Test {
     HeadlessPlatform screen;
     ObservedPlatform observed{screen};
     Player player;
+    RunNotes notes;  // what the program would tell on standard error
 
     int run() {
         player.attach(screen);
-        return runGame(observed);
+        return runGame(observed, &notes);
     }
     void expectFinished() {
         EXPECT_TRUE(player.finished()) << "waiting for " << player.waitingFor() << "\n"

@@ -63,6 +63,14 @@ std::vector<std::string> directoryNames() {
     return names;
 }
 
+std::vector<std::string> temporaryFiles() {
+    std::vector<std::string> names;
+    for (const std::string& name : directoryNames()) {
+        if (name.ends_with(".NEW")) names.push_back(name);
+    }
+    return names;
+}
+
 std::vector<QuestionRow> numberedRows(std::string_view tag, int count) {
     std::vector<QuestionRow> rows;
     for (int i = 1; i <= count; ++i) {
@@ -262,8 +270,9 @@ void addGame(Player& player, const GamePlan& plan,
     });
     if (plan.placed) {
         player.when("name prompt", namePromptShown,
-                    [name = plan.name, &record](HeadlessPlatform& p) {
+                    [name = plan.name, before = plan.beforeName, &record](HeadlessPlatform& p) {
                         record.placeLine = p.rowText(0);
+                        before();
                         p.typeText(name + "\r");
                     });
     }
@@ -275,9 +284,10 @@ void addGame(Player& player, const GamePlan& plan,
     });
 }
 
-int runGame(platform::Platform& platform) {
+int runGame(platform::Platform& platform, RunNotes* notes) {
     ProgramOptions options;
     options.programName = "PEKEWIN6";
+    options.notes = notes;
     return runProgram(platform, runQuizGame, options);
 }
 

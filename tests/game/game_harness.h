@@ -9,6 +9,7 @@
 
 #include "observed_platform.h"
 #include "platform/headless/backend.h"
+#include "runtime/run_notes.h"
 
 namespace pekemaru::testing {
 
@@ -36,6 +37,8 @@ std::string readFile(const std::string& name);
 bool fileExists(const std::string& name);
 // The names of the entries of the working directory, sorted.
 std::vector<std::string> directoryNames();
+// Those of them that are temporary files of a rewrite (ending in ".NEW").
+std::vector<std::string> temporaryFiles();
 
 // One question of a fixture set, in UTF-8; `answer` is the line of the answer file.
 struct QuestionRow {
@@ -117,9 +120,10 @@ bool creditsShown(const HeadlessPlatform& screen);
 struct GamePlan {
     // Whether question n (1 to 15) is answered right.
     std::function<bool(int)> answerRight = [](int) { return true; };
-    int multiplier = 1;           // the space bar is pressed when this number shows
-    bool placed = true;           // whether the name prompt comes
-    std::string name = "TESTER";  // typed at the name prompt, then Enter
+    int multiplier = 1;                        // the space bar is pressed when this number shows
+    bool placed = true;                        // whether the name prompt comes
+    std::string name = "TESTER";               // typed at the name prompt, then Enter
+    std::function<void()> beforeName = [] {};  // runs when the name prompt shows
 };
 
 // What the player saw during one game.
@@ -138,6 +142,7 @@ void addGame(Player& player, const GamePlan& plan,
 std::map<std::string, std::string> answersOf(const std::vector<QuestionRow>& rows);
 
 // Runs the whole program on `platform` in the working directory; gives its exit status.
-int runGame(platform::Platform& platform);
+// The notes for standard error go to `notes` when given.
+int runGame(platform::Platform& platform, RunNotes* notes = nullptr);
 
 }  // namespace pekemaru::testing

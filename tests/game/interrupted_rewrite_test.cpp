@@ -87,7 +87,7 @@ TEST(InterruptedRewrite, RankDatIsTheOldOrTheNewRankingAndTheNextStartWorks) {
         }
         // The next start reads the ranking as it is and shows the title screen; once for
         // each outcome (old or new ranking, with or without the temporary file left).
-        if (!started.insert({after, fileExists("RANK.NEW")}).second) continue;
+        if (!started.insert({after, temporaryFiles().empty()}).second) continue;
         HeadlessPlatform again;
         Player title;
         title.when("title", titleShown, [](HeadlessPlatform&) {});

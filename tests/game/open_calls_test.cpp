@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -69,8 +70,9 @@ void typeOnSetNameEntry(Player& player, std::string name) {
 // A directory where the new FILENAME.DAT is written first: the rewrite cannot begin.
 void blockSetNameRewrite(Player& player) {
     player.when("set-name entry", setNameEntryShown, [](HeadlessPlatform& p) {
-        fs::create_directory("FILENAME.NEW");
-        fs::create_directory("FILENAME.NEW/inside");
+        const std::string temporary = "FILENAME." + std::to_string(getpid()) + ".NEW";
+        fs::create_directory(temporary);
+        fs::create_directory(temporary + "/inside");
         p.typeText("QUIZ\r");
     });
 }

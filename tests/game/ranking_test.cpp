@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "child_process.h"
 #include "game_fixture.h"
 #include "game_harness.h"
 
@@ -163,10 +164,13 @@ void PrintTo(const DamageCase& c, std::ostream* out) {
 
 class DamagedRankingTest : public RankingTest, public ::testing::WithParamInterface<DamageCase> {};
 
-TEST_P(DamagedRankingTest, TheProgramStartsAndKeepsTheRowsItCouldRead) {
+// The repair keeps what it could read; the damaged bytes stay beside it under a name of
+// their own (an earlier copy is kept too), and the end of the program says where.
+TEST_P(DamagedRankingTest, TheProgramStartsKeepsTheRowsItCouldReadAndTheDamagedBytes) {
     const DamageCase& c = GetParam();
     writeFile("RANK.DAT", c.bytes);
     writeFile("RANK.NEW", "left behind by an ended program");
+    writeFile("RANK-1.BAD", "an earlier copy");
     player.when("title", titleShown, [](HeadlessPlatform&) {});
     EXPECT_EQ(run(), 0);
     expectFinished();
@@ -174,11 +178,22 @@ TEST_P(DamagedRankingTest, TheProgramStartsAndKeepsTheRowsItCouldRead) {
     while (expected.size() < 10)
         expected.push_back({"ぴよたろう", 0});
     EXPECT_EQ(readFile("RANK.DAT"), rankingBytes(expected));
-    EXPECT_FALSE(fileExists("RANK.NEW"));
+    EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+    EXPECT_EQ(readFile("RANK-1.BAD"), "an earlier copy");
+    if (c.bytes.empty()) {
+        EXPECT_FALSE(fileExists("RANK-2.BAD"));
+        EXPECT_TRUE(notes.empty());
+        return;
+    }
+    ASSERT_TRUE(fileExists("RANK-2.BAD"));
+    EXPECT_TRUE(readFile("RANK-2.BAD") == c.bytes);
+    ASSERT_EQ(notes.all().size(), 1u);
+    EXPECT_NE(notes.all()[0].text.find("RANK-2.BAD"), std::string::npos) << notes.all()[0].text;
 }
 
 std::vector<DamageCase> damageCases() {
-    const std::string full = rankingBytes(named({90, 80, 70, 60, 50, 40, 30, 20, 10, 5}));
+    const std::vector<RankRow> rows = named({90, 80, 70, 60, 50, 40, 30, 20, 10, 5});
+    const std::string full = rankingBytes(rows);
     // The byte offset just behind the n-th line end of `full`.
     const auto lines = [&full](int n) {
         std::size_t at = 0;
@@ -186,14 +201,82 @@ std::vector<DamageCase> damageCases() {
             at = full.find("\r\n", at) + 2;
         return full.substr(0, at);
     };
+    std::string bareLineFeeds = full;
+    for (std::size_t at; (at = bareLineFeeds.find("\r\n")) != std::string::npos;)
+        bareLineFeeds.erase(at, 1);
+    std::string hugeScore = full;
+    hugeScore.replace(hugeScore.find(" 70 "), 4, " 1E+39 ");
+    const std::string longName =
+        std::string(40000, 'N') + "\r\n" + full.substr(full.find("\r\n") + 2);
     return {
         {"empty", "", {}},
         {"seven lines", lines(7), named({90, 80, 70})},
+        {"cut in row 3", full.substr(0, lines(4).size() + 3), named({90, 80})},
         {"nineteen lines", lines(19), named({90, 80, 70, 60, 50, 40, 30, 20, 10})},
+        {"line ends made bare line feeds", bareLineFeeds, {}},
+        {"a score of 1E+39 in row 3", hugeScore, named({90, 80})},
+        {"a name of 40,000 bytes", longName, {}},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedRankingTest, ::testing::ValuesIn(damageCases()));
+
+// ---- a RANK.DAT that is there but cannot be used ----
+
+struct UnusableCase {
+    std::string label;
+    std::function<void()> make;  // makes RANK.DAT
+    std::string report;
+};
+void PrintTo(const UnusableCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class UnusableRankingTest : public ::testing::TestWithParam<UnusableCase> {};
+
+// Played as an unprivileged user: the handler's open fails as the reading's did, the
+// report says why, and the folder is left exactly as it was.
+TEST_P(UnusableRankingTest, IsReportedWhereItsOpenFailsAndLeftAlone) {
+    const UnusableCase& c = GetParam();
+    ScratchDirectory directory;
+    writeQuestionSet("QUIZ", numberedRows("順位", 5));
+    writeSetName("QUIZ");
+    c.make();
+    const std::vector<std::string> before = directoryNames();
+    struct stat old {};
+    lstat("RANK.DAT", &old);
+    const int result = runInChild(
+        [&c] {
+            HeadlessPlatform screen;
+            Player player;
+            player.when(
+                "report", [&c](HeadlessPlatform& p) { return p.screenShows(c.report); },
+                [](HeadlessPlatform&) {});
+            player.attach(screen);
+            return runGame(screen) == 0 && player.finished() ? 0 : 1;
+        },
+        true);
+    EXPECT_EQ(result, 0) << "no report " << c.report;
+    EXPECT_EQ(directoryNames(), before);
+    struct stat now {};
+    lstat("RANK.DAT", &now);
+    EXPECT_EQ(now.st_ino, old.st_ino);
+    EXPECT_EQ(now.st_mode, old.st_mode);
+    EXPECT_EQ(now.st_size, old.st_size);
+}
+
+const std::vector<UnusableCase> unusableCases{
+    {"mode 000",
+     [] {
+         writeFile("RANK.DAT", rankingBytes(named({9, 8, 7, 6, 5, 4, 3, 2, 1, 0})));
+         chmod("RANK.DAT", 0);
+     },
+     "PEKEWIN6.SRC [171行]:エラー[75]"},
+    {"a directory", [] { fs::create_directory("RANK.DAT"); }, "PEKEWIN6.SRC [171行]:エラー[75]"},
+    {"a named pipe", [] { mkfifo("RANK.DAT", 0600); }, "PEKEWIN6.SRC [171行]:エラー[75]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, UnusableRankingTest, ::testing::ValuesIn(unusableCases));
 
 TEST_F(RankingTest, AMissingRankingIsCreatedWithTheDefaultRows) {
     player.when("title", titleShown, [](HeadlessPlatform&) {});

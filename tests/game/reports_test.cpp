@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game_harness.h"
 
 namespace pekemaru::testing {
@@ -13,6 +15,7 @@ struct ReportCase {
     std::function<void(Player&)> steps;  // what the player does before the report
     std::vector<std::string> reports;    // one of these is shown
     std::function<void()> afterwards = [] {};
+    int row = -1;  // the screen row the report is on, when that matters
 };
 void PrintTo(const ReportCase& c, std::ostream* out) {
     *out << c.label;
@@ -43,6 +46,12 @@ TEST_P(ReportTest, ShowsTheLineOfTheFailingStatement) {
     EXPECT_EQ(runGame(screen), 0);
     EXPECT_TRUE(player.finished()) << "waiting for " << player.waitingFor() << "\n"
                                    << screenDump(screen);
+    if (c.row >= 0) {
+        const std::string line = rowFrom(screen, c.row, 0);
+        EXPECT_TRUE(std::any_of(c.reports.begin(), c.reports.end(), [&](const std::string& r) {
+            return line.find(r) != std::string::npos;
+        })) << screenDump(screen);
+    }
     c.afterwards();
 }
 
@@ -92,6 +101,16 @@ std::vector<ReportCase> reportCases() {
          {"PEKEWIN6.SRC [181行]:エラー[54]"},
          // The ranking is read before it is placed in: the damaged file stays as it was.
          [] { EXPECT_EQ(readFile("RANK.DAT"), sevenRankLines); }},
+        // The question is located at (20,7) before its table is read, so the report of a
+        // row outside the table starts on the line below it.
+        {"a count that draws rows below 0",
+         [] { writeQuestionSet("QUIZ", numberedRows("報告", 5), "-1000"); },
+         [](Player& player) {
+             player.when("title", titleShown, [](HeadlessPlatform& p) { p.typeText(" "); });
+         },
+         {"PEKEWIN6.SRC [33行]:エラー[9]"},
+         [] {},
+         8},
     };
 }
 

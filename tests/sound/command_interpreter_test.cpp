@@ -99,7 +99,7 @@ TEST_F(MediaCommands, CommandsGiveTheirResultsAndLeaveTheAliasesAsExpected) {
           {"close wave1", R::UnknownAlias}}},
         {"files that are no wave, and device types",
          {{"open text.wav alias w", R::NotWave},
-          {"open folder.wav alias w", R::FileUnreadable},
+          {"open folder.wav alias w", R::NotWave},
           {"open tone.mp3 alias w", R::UnknownExtension},
           {"open tone.wav type sequencer alias w", R::UnknownDeviceType},
           {"open tone.mp3 type WaveAudio alias w", R::Ok}}},

@@ -30,6 +30,9 @@ constexpr std::size_t silenceBuffersAfterSound = 2;
 // Beyond its length, how long a waiting play trusts a device that has stopped taking
 // samples before it gives up.
 constexpr auto stalledDeviceGrace = std::chrono::seconds(2);
+// How often a waiting play asks whether to give up: well inside the 100 ms in which a
+// request to end must take effect.
+constexpr auto abandonCheckInterval = std::chrono::milliseconds(10);
 
 // Opening audio devices makes some libraries print to standard error (ALSA without a
 // card); in the terminal that would land on the game's screen. Sends it to /dev/null
@@ -235,6 +238,11 @@ void AudioOutput::startSound(const Sound& sound, std::uint32_t fromMs, std::uint
 }
 
 void AudioOutput::playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {
+    playToEnd(sound, fromMs, toMs, {});
+}
+
+void AudioOutput::playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs,
+                            const std::function<bool()>& abandon) {
     startSound(sound, fromMs, toMs);
     if (state_ != State::Open) return;
     std::unique_lock lock(shared_->mutex);
@@ -243,8 +251,19 @@ void AudioOutput::playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint3
     const auto deadline = Clock::now() +
                           std::chrono::milliseconds(playedMilliseconds(sound, fromMs, toMs)) +
                           stalledDeviceGrace;
-    const bool settled = shared_->settled.wait_until(
-        lock, deadline, [&] { return !shared_->busy || shared_->playNumber != mine; });
+    const auto over = [&] { return !shared_->busy || shared_->playNumber != mine; };
+    bool settled = false;
+    if (abandon) {
+        // Looked at between slices: the signal handlers that ask the program to end cannot
+        // wake a condition variable.
+        while (!settled && Clock::now() < deadline) {
+            settled = shared_->settled.wait_until(
+                lock, std::min(deadline, Clock::now() + abandonCheckInterval), over);
+            if (!settled && abandon()) break;
+        }
+    } else {
+        settled = shared_->settled.wait_until(lock, deadline, over);
+    }
     if (!settled) {
         shared_->sound.reset();
         shared_->busy = false;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,10 @@ class AudioOutput {
     // The sound calls of the platform seam (platform.h), for backends to forward to.
     WaveLoad loadWave(const std::string& path);
     void playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs);
+    // The same, but `abandon` is asked every few milliseconds while the sound plays; when
+    // it says so the sound stops and the call returns at once (the program is to end).
+    void playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs,
+                   const std::function<bool()>& abandon);
     void startSound(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs);
     void stopSound();
     bool soundPlaying();

@@ -1,7 +1,9 @@
 #include "platform/audio/wave_decoder.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -112,13 +114,23 @@ WaveLoad decodeWave(std::span<const std::uint8_t> bytes, const AudioFormat* targ
 }
 
 WaveLoad loadWaveFile(const std::string& path, const AudioFormat* target) {
-    const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+    // The open waits for nothing, so a named pipe or a device cannot hold the game; only a
+    // plain file is read, and anything else is no wave file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         return failed(errno == ENOENT || errno == ENOTDIR ? WaveProblem::FileMissing
                                                           : WaveProblem::FileUnreadable);
     }
     struct stat status {};
-    if (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return failed(WaveProblem::NotWave);
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const std::unique_ptr<std::FILE, CloseFile> file(fdopen(fd, "rb"));
+    if (!file) {
+        ::close(fd);
         return failed(WaveProblem::FileUnreadable);
     }
     WaveLoad load = decode(SDL_RWFromFP(file.get(), SDL_FALSE), target);

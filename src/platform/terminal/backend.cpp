@@ -347,7 +347,9 @@ WaveLoad TerminalPlatform::loadWave(const std::string& path) {
 
 void TerminalPlatform::playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {
     flush();  // the screen shows what the sound belongs to
-    audio_.playToEnd(sound, fromMs, toMs);
+    // SIGTERM and SIGHUP end the program whatever it waits for; the break key keeps its
+    // place after the sound.
+    audio_.playToEnd(sound, fromMs, toMs, [this] { return modes_->endRequested(); });
 }
 
 void TerminalPlatform::startSound(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {
@@ -365,6 +367,7 @@ bool TerminalPlatform::soundPlaying() {
 
 // The terminal's own bell, heard where the terminal is (also over a remote login).
 void TerminalPlatform::beep() {
+    if (!beepSpacing_.due(milliseconds())) return;
     flush();
     if (windowClosed_ || suspended_) return;
     writeOut(caps_.alert);

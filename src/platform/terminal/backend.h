@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio/beep_spacing.h"
 #include "platform/audio/output.h"
 #include "platform/platform.h"
 #include "platform/terminal/charset.h"
@@ -92,6 +93,7 @@ class TerminalPlatform final : public Platform {
     FrameWriter writer_;
     std::unique_ptr<TerminalModes> modes_;
     AudioOutput audio_;
+    BeepSpacing beepSpacing_;
     std::deque<Event> events_;
     Caret caret_;
 

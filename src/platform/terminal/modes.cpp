@@ -149,10 +149,21 @@ void onCrash(int signal, siginfo_t* info, void*) {
     // handler with its own details; a sent signal is sent again.
     const bool fault = info != nullptr && info->si_code > 0 && signal != SIGABRT &&
                        signal != SIGQUIT && signal != SIGXCPU && signal != SIGXFSZ;
-    if (!fault) raise(signal);
+    if (fault) return;
+    raise(signal);
+    // The handler before ours came back: the terminal is given back, so the program must
+    // not run on in it.
+    _exit(128 + signal);
 }
 
+// A signal that was ignored when the program started stays ignored (nohup, a shell's
+// background job): the one who started the program asked for that. Only the size and the
+// continuation, which end nothing, are always taken.
 void install(int signal, void (*handler)(int, siginfo_t*, void*)) {
+    if (sigaction(signal, nullptr, &previousActions[signal]) == 0 &&
+        previousActions[signal].sa_handler == SIG_IGN && signal != SIGWINCH && signal != SIGCONT) {
+        return;
+    }
     struct sigaction action {};
     action.sa_sigaction = handler;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
@@ -245,6 +256,10 @@ int TerminalModes::wakeFd() const {
 
 bool TerminalModes::signalsPending() const {
     return shared.notes.load(std::memory_order_relaxed) != 0;
+}
+
+bool TerminalModes::endRequested() const {
+    return (shared.notes.load(std::memory_order_relaxed) & (hangupBit | terminateBit)) != 0;
 }
 
 SignalNotes TerminalModes::takeSignals() {

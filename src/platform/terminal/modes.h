@@ -42,6 +42,8 @@ class TerminalModes {
     int wakeFd() const;
     // Cheap: whether a note waits (one load, no system call).
     bool signalsPending() const;
+    // Cheap: whether a SIGTERM or SIGHUP waits to be taken.
+    bool endRequested() const;
     // Takes the notes and empties the wake descriptor.
     SignalNotes takeSignals();
 };

@@ -70,6 +70,7 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
         failure = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
         return nullptr;
     }
+    X11Waiter::watchForLoss();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         failure = "cannot open the display (" + displays + "): " + SDL_GetError();
         return nullptr;
@@ -91,6 +92,9 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
         failure = std::string("cannot create the window: ") + SDL_GetError();
         return nullptr;
     }
+    // From here on a window destroyed or a connection cut by another client is noticed,
+    // also while the window is still being set up.
+    self.x11_.attach(self.window_);
 
     const int display = std::max(0, SDL_GetWindowDisplayIndex(self.window_));
     SDL_Rect usable{0, 0, 1024, 768};
@@ -129,7 +133,6 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     }
     // At start the window is black.
     self.redrawWindow();
-    self.x11_.attach(self.window_);
     self.lastPumpMs_ = SDL_GetTicks();
     self.lastLookMs_ = self.lastPumpMs_;
     return platform;
@@ -177,6 +180,8 @@ void WindowPlatform::pump() {
     if (closed_) return;
     SDL_PumpEvents();
     takeSdlEvents();
+    // Taken away by another client: as if the user had closed it.
+    if (x11_.windowLost()) closeWindow();
 }
 
 void WindowPlatform::takeSdlEvents() {
@@ -199,6 +204,10 @@ void WindowPlatform::afterPump(std::uint32_t now) {
 }
 
 void WindowPlatform::handle(const SDL_Event& sdl) {
+    if (sdl.type == SDL_SYSWMEVENT) {
+        x11_.notice(sdl);
+        return;
+    }
     if (sdl.type == SDL_WINDOWEVENT) {
         switch (sdl.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -310,10 +319,13 @@ void WindowPlatform::showMessage(std::string_view title, std::string_view text) 
 
 void WindowPlatform::closeWindow() {
     if (closed_) return;
-    // Events already taken from SDL are still delivered, then Close.
-    pump();
+    // Events already taken from SDL are still delivered, then Close. A window lost to
+    // another client has nothing more to give.
+    if (!x11_.windowLost()) pump();
+    if (closed_) return;
     closed_ = true;
     SDL_DestroyWindow(window_);
+    if (x11_.windowLost()) x11_.sync();
     window_ = nullptr;
     surface_ = nullptr;
     translated_.clear();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/beep_spacing.h"
 #include "platform/audio/output.h"
 #include "platform/drawing/framebuffer.h"
 #include "platform/drawing/glyph_source.h"
@@ -74,7 +75,9 @@ class WindowPlatform final : public Platform {
     }
     void stopSound() override { audio_.stopSound(); }
     bool soundPlaying() override { return audio_.soundPlaying(); }
-    void beep() override { audio_.beep(); }
+    void beep() override {
+        if (beepSpacing_.due(milliseconds())) audio_.beep();
+    }
 
     void showMessage(std::string_view title, std::string_view text) override;
     void closeWindow() override;
@@ -125,6 +128,7 @@ class WindowPlatform final : public Platform {
     std::unique_ptr<GlyphSource> glyphs_;
     std::unique_ptr<Framebuffer> frame_;
     AudioOutput audio_;
+    BeepSpacing beepSpacing_;
     int fontPixelSize_ = 0;
     bool reportFirstFrame_ = false;
 

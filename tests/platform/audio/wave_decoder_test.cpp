@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "support/wave_fixture.h"
@@ -119,15 +125,42 @@ TEST(WaveDecoder, FilesThatCannotBeReadSayWhy) {
         const char* path;
         WaveProblem problem;
     };
-    for (const Case& c : {Case{"tone.wav", WaveProblem::None}, Case{"", WaveProblem::FileMissing},
-                          Case{"missing.wav", WaveProblem::FileMissing},
-                          Case{"tone.wav/x.wav", WaveProblem::FileMissing},
-                          Case{"folder.wav", WaveProblem::FileUnreadable},
-                          Case{"text.wav", WaveProblem::NotWave}}) {
+    for (const Case& c :
+         {Case{"tone.wav", WaveProblem::None}, Case{"", WaveProblem::FileMissing},
+          Case{"missing.wav", WaveProblem::FileMissing},
+          Case{"tone.wav/x.wav", WaveProblem::FileMissing},
+          Case{"folder.wav", WaveProblem::NotWave}, Case{"text.wav", WaveProblem::NotWave}}) {
         SCOPED_TRACE(c.path);
         const platform::WaveLoad load = platform::loadWaveFile(c.path, &output);
         EXPECT_EQ(load.problem, c.problem);
         EXPECT_EQ(load.sound.has_value(), c.problem == WaveProblem::None);
+    }
+}
+
+// The problem a load in a child process gives, or nullopt when it did not come back: a
+// load that waits for a writer to appear never ends by itself.
+std::optional<WaveProblem> loadInChild(const char* path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);
+        _exit(static_cast<int>(platform::loadWaveFile(path, &output).problem));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return {};
+    return static_cast<WaveProblem>(WEXITSTATUS(status));
+}
+
+TEST(WaveDecoder, SpecialFilesAreNoWaveAndNeverWaitForAWriter) {
+    testing::WorkingFolder folder;
+    ASSERT_EQ(mkfifo("pipe.wav", 0600), 0);
+    std::filesystem::create_symlink("pipe.wav", "to pipe.wav");
+    std::filesystem::create_symlink("/dev/zero", "device.wav");
+    std::filesystem::create_directory("folder.wav");
+    std::filesystem::create_symlink("folder.wav", "to folder.wav");
+    for (const char* path :
+         {"pipe.wav", "to pipe.wav", "device.wav", "folder.wav", "to folder.wav"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(loadInChild(path), WaveProblem::NotWave);
     }
 }
 

@@ -7,9 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,9 +65,12 @@ class TerminalProgramTest : public ::testing::Test {
         fs::remove(errorsFile());
     }
 
-    // The program with TERM=xterm-256color, `environment` replacing what it names; standard error
+    // The program with TERM=xterm-256color, `environment` replacing what it names, the
+    // signals `ignored` at its start, run by `prefix` (a tracer) when given; standard error
     // goes to the file "errors" beside the folder.
-    std::unique_ptr<ProgramOnTerminal> start(std::vector<std::string> environment = {}) {
+    std::unique_ptr<ProgramOnTerminal> start(std::vector<std::string> environment = {},
+                                             std::vector<int> ignored = {},
+                                             std::vector<std::string> prefix = {}) {
         std::vector<std::string> all{"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8",
                                      "PATH=/usr/bin:/bin", "HOME=" + directory.string()};
         for (const std::string& variable : environment) {
@@ -71,9 +78,9 @@ class TerminalProgramTest : public ::testing::Test {
             std::erase_if(all, [&](const std::string& e) { return e.starts_with(name); });
             all.push_back(variable);
         }
-        return std::make_unique<ProgramOnTerminal>(
-            std::vector<std::string>{PEKEMARU_PROGRAM, "--terminal"}, all, directory.string(), 80,
-            24, errorsFile().string());
+        prefix.insert(prefix.end(), {PEKEMARU_PROGRAM, "--terminal"});
+        return std::make_unique<ProgramOnTerminal>(std::move(prefix), all, directory.string(), 80,
+                                                   24, errorsFile().string(), std::move(ignored));
     }
 
     fs::path errorsFile() const { return directory.string() + ".errors"; }
@@ -185,6 +192,197 @@ TEST_F(TerminalProgramTest, EveryWayOutGivesTheTerminalBack) {
         EXPECT_FALSE(program->screen().alternateScreen());
         EXPECT_TRUE(program->screen().cursorVisible());
     }
+}
+
+// A signal ignored by whoever started the program stays ignored: the game goes on with
+// the terminal still its own (a key without Enter still reaches it).
+TEST_F(TerminalProgramTest, SignalsIgnoredAtStartStayIgnored) {
+    for (int signal : {SIGQUIT, SIGXFSZ, SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        auto program = start({}, {signal});
+        ASSERT_TRUE(program->waitFor("HIT ANY KEY"));
+        kill(program->pid(), signal);
+        program->type("a");
+        ASSERT_TRUE(program->waitFor("問題 1 "));
+        EXPECT_EQ(program->terminal().modes().c_lflag & (ICANON | ECHO | ISIG), 0u);
+        kill(program->pid(), signal == SIGTERM ? SIGHUP : SIGTERM);
+        const int status = program->waitForExit();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(sameModes(program->terminal().modes(), program->modesBefore()));
+    }
+}
+
+// The system calls of one rewrite of RANK.DAT (the missing file created at the title
+// screen), as the tracer saw them.
+struct TracedCall {
+    std::string name;      // openat, write, fsync, rename...
+    std::string argument;  // the path, or the descriptor
+    long result = -1;
+};
+
+std::vector<TracedCall> tracedCalls(const std::string& log) {
+    std::vector<TracedCall> calls;
+    std::istringstream lines(log);
+    std::string line;
+    const std::regex call(R"(^\d+ +(\w+)\(([^,)]*)(?:, ([^,)]*))?.*\) += (-?\d+))");
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, call)) continue;
+        TracedCall c{m[1], m[2], std::stol(m[4])};
+        if (c.name == "openat" || c.name == "renameat" || c.name == "renameat2") c.argument = m[3];
+        if (c.name == "rename") c.argument = m[2].str() + " " + m[3].str();
+        if (c.name == "renameat" || c.name == "renameat2") {
+            const std::regex both(R"(\(\w+, ("[^"]*"), \w+, ("[^"]*"))");
+            std::smatch names;
+            if (std::regex_search(line, names, both))
+                c.argument = names[1].str() + " " + names[2].str();
+            c.name = "rename";
+        }
+        calls.push_back(c);
+    }
+    return calls;
+}
+
+// The new ranking is written to its temporary file and flushed to the disk, then renamed
+// over RANK.DAT, then the folder is flushed: a crash at any moment leaves the old file or
+// the new one.
+TEST_F(TerminalProgramTest, ARewriteFlushesTheFileThenRenamesItThenFlushesTheFolder) {
+    if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+    const fs::path log = directory / "trace.log";
+    auto program = start({}, {},
+                         {"/usr/bin/strace", "-f", "-qq", "-o", log.string(), "-e",
+                          "trace=openat,write,close,fsync,fdatasync,rename,renameat,renameat2"});
+    ASSERT_TRUE(program->waitFor("HIT ANY KEY"));
+    program->type("q");
+    const int status = program->waitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    const std::vector<TracedCall> calls = tracedCalls(readFile(log));
+
+    const std::regex temporaryName(R"("RANK\.\d+\.NEW")");
+    const auto opened = [&](auto matches, std::size_t from) {
+        for (std::size_t i = from; i < calls.size(); ++i) {
+            if (calls[i].name == "openat" && calls[i].result >= 0 && matches(calls[i].argument))
+                return i;
+        }
+        return calls.size();
+    };
+    const auto isTemporary = [&](const std::string& a) {
+        return std::regex_match(a, temporaryName);
+    };
+    const std::size_t created = opened(isTemporary, 0);
+    ASSERT_LT(created, calls.size()) << "the temporary file was never opened";
+    const std::string written = std::to_string(calls[created].result);
+    std::size_t lastWrite = created;
+    std::size_t closed = calls.size();
+    for (std::size_t i = created + 1; i < calls.size() && closed == calls.size(); ++i) {
+        if (calls[i].argument != written) continue;
+        if (calls[i].name == "write") lastWrite = i;
+        if (calls[i].name == "close") closed = i;
+    }
+    ASSERT_GT(lastWrite, created) << "nothing was written";
+    // The flush: the file opened again after its last write and synchronised.
+    const std::size_t reopened = opened(isTemporary, lastWrite + 1);
+    std::size_t fileFlush = calls.size();
+    for (std::size_t i = reopened + 1; i < calls.size(); ++i) {
+        if ((calls[i].name == "fsync" || calls[i].name == "fdatasync") && calls[i].result == 0 &&
+            calls[i].argument == std::to_string(calls[reopened].result)) {
+            fileFlush = i;
+            break;
+        }
+    }
+    ASSERT_LT(fileFlush, calls.size()) << "the temporary file was not flushed";
+    std::size_t renamed = calls.size();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].name == "rename" && calls[i].result == 0 &&
+            calls[i].argument.ends_with(" \"RANK.DAT\"")) {
+            renamed = i;
+        }
+    }
+    ASSERT_LT(renamed, calls.size()) << "RANK.DAT was not renamed into place";
+    EXPECT_GT(renamed, fileFlush) << "renamed before the flush";
+    EXPECT_TRUE(std::regex_match(
+        calls[renamed].argument.substr(0, calls[renamed].argument.find(' ')), temporaryName));
+    const std::size_t folder =
+        opened([](const std::string& a) { return a == "\".\""; }, renamed + 1);
+    std::size_t folderFlush = calls.size();
+    for (std::size_t i = folder + 1; i < calls.size(); ++i) {
+        if (calls[i].name == "fsync" && calls[i].result == 0 &&
+            calls[i].argument == std::to_string(calls[folder].result)) {
+            folderFlush = i;
+            break;
+        }
+    }
+    EXPECT_LT(folderFlush, calls.size()) << "the folder was not flushed after the rename";
+    EXPECT_EQ(readFile(directory / "RANK.DAT").size(), 10u * (10 + 2 + 3 + 2) + 1);
+}
+
+// A wave of silence, 8-bit mono at 8 kHz, of `seconds`.
+std::string silentWave(int seconds) {
+    const std::uint32_t bytes = 8000u * static_cast<std::uint32_t>(seconds);
+    std::string wave = "RIFF____WAVEfmt ";
+    const auto put = [&wave](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            wave += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(16, 4);
+    put(1, 2);     // PCM
+    put(1, 2);     // mono
+    put(8000, 4);  // rate
+    put(8000, 4);  // bytes a second
+    put(1, 2);     // block
+    put(8, 2);     // bits
+    wave += "data";
+    put(bytes, 4);
+    wave.append(bytes, static_cast<char>(0x80));
+    const std::uint32_t riff = static_cast<std::uint32_t>(wave.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        wave[static_cast<std::size_t>(4 + i)] = static_cast<char>((riff >> (8 * i)) & 0xFF);
+    return wave;
+}
+
+// The question's sound lasts a minute on an audio device that plays in real time: a
+// request to end is taken while it plays, not after it.
+TEST_F(TerminalProgramTest, SigtermAndSighupEndTheProgramDuringALongSound) {
+    std::ofstream(directory / "no.wav", std::ios::binary) << silentWave(60);
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        auto program = start({"SDL_AUDIODRIVER=dummy"});
+        ASSERT_TRUE(program->waitFor("HIT ANY KEY"));
+        program->type("a");
+        ASSERT_TRUE(program->waitFor("問題 1 "));
+        kill(program->pid(), signal);
+        const int status = program->waitForExit(30000);  // half the sound
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(sameModes(program->terminal().modes(), program->modesBefore()));
+    }
+}
+
+// A flood of keys while the game waits for an answer: the keys beyond what the key queue
+// holds are refused with a bell, but bells less than 100 ms apart are one.
+TEST_F(TerminalProgramTest, AFloodOfKeysRingsAtMostTenBellsASecond) {
+    auto program = start();
+    ASSERT_TRUE(program->waitFor("HIT ANY KEY"));
+    program->type("a");
+    ASSERT_TRUE(program->waitFor("問題 1 "));
+    const std::size_t before = program->bells();
+    const auto began = std::chrono::steady_clock::now();
+    program->typeWhileReading(std::string(200000, 'z'));
+    // The answer may be refused too while the queue is full: it is typed again.
+    bool answered = false;
+    for (int i = 0; i < 20 && !answered; ++i) {
+        program->type("1");
+        answered = program->waitFor("○ 正解", 1000);
+    }
+    ASSERT_TRUE(answered);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - began);
+    const std::size_t bells = program->bells() - before;
+    EXPECT_GE(bells, 1u);
+    EXPECT_LE(bells, static_cast<std::size_t>(elapsed.count() / 100 + 1))
+        << elapsed.count() << " ms";
+    program->type("q");
 }
 
 TEST_F(TerminalProgramTest, AnErrorReportAndAKeyGiveTheTerminalBack) {

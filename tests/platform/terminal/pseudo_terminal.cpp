@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -100,7 +101,8 @@ void send(int fd, Report report) {
 // the program as a job in the foreground (so that the program gets the terminal's signals,
 // hang-up and job control, as under a shell) and reports on it.
 [[noreturn]] void runJob(PseudoTerminal& terminal, char** argv, char** envp,
-                         const std::string& directory, const std::string& errorsTo, int reports) {
+                         const std::string& directory, const std::string& errorsTo, int reports,
+                         const std::vector<int>& ignored) {
     // The test's own ends of the terminal stay with the test: a hang-up must be one.
     const std::string slaveName = terminal.slaveName();
     close(terminal.master());
@@ -126,6 +128,8 @@ void send(int fd, Report report) {
         close(reports);
         for (int s = 1; s < NSIG; ++s)
             signal(s, SIG_DFL);
+        for (int s : ignored)
+            signal(s, SIG_IGN);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -153,7 +157,7 @@ void send(int fd, Report report) {
 ProgramOnTerminal::ProgramOnTerminal(std::vector<std::string> arguments,
                                      std::vector<std::string> environment,
                                      const std::string& directory, int columns, int rows,
-                                     const std::string& errorsTo)
+                                     const std::string& errorsTo, std::vector<int> ignored)
     : terminal_(columns, rows), screen_(columns, rows, 1) {
     modesBefore_ = terminal_.modes();
     std::vector<char*> argv;
@@ -169,7 +173,7 @@ ProgramOnTerminal::ProgramOnTerminal(std::vector<std::string> arguments,
     leader_ = fork();
     if (leader_ == 0) {
         close(reports[0]);
-        runJob(terminal_, argv.data(), envp.data(), directory, errorsTo, reports[1]);
+        runJob(terminal_, argv.data(), envp.data(), directory, errorsTo, reports[1], ignored);
     }
     close(reports[1]);
     reports_ = reports[0];
@@ -199,7 +203,24 @@ bool ProgramOnTerminal::nextReport(Report& report, int timeoutMs) {
 
 void ProgramOnTerminal::pump(int timeoutMs) {
     const std::string output = terminal_.read(timeoutMs);
+    bells_ += static_cast<std::size_t>(std::count(output.begin(), output.end(), '\a'));
     screen_.feed(output);
+}
+
+void ProgramOnTerminal::typeWhileReading(std::string_view bytes) {
+    const int master = terminal_.master();
+    const int flags = fcntl(master, F_GETFL);
+    fcntl(master, F_SETFL, flags | O_NONBLOCK);
+    while (!bytes.empty()) {
+        pollfd fd{master, POLLIN | POLLOUT, 0};
+        if (poll(&fd, 1, 20000) <= 0) break;
+        if ((fd.revents & POLLIN) != 0) pump(0);
+        if ((fd.revents & POLLOUT) == 0) continue;
+        const ssize_t n = ::write(master, bytes.data(), std::min<std::size_t>(bytes.size(), 4096));
+        if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+    }
+    fcntl(master, F_SETFL, flags);
 }
 
 int ProgramOnTerminal::rowShowing(std::string_view utf8) const {

@@ -43,10 +43,11 @@ class PseudoTerminal {
 // screen shows, read through a ScreenEmulator.
 class ProgramOnTerminal {
   public:
-    // Standard error goes to the terminal too, or to the file `errorsTo` when one is named.
+    // Standard error goes to the terminal too, or to the file `errorsTo` when one is named;
+    // `ignored` are signals the program inherits as ignored, as from nohup or a shell.
     ProgramOnTerminal(std::vector<std::string> arguments, std::vector<std::string> environment,
                       const std::string& directory, int columns = 80, int rows = 24,
-                      const std::string& errorsTo = {});
+                      const std::string& errorsTo = {}, std::vector<int> ignored = {});
     ~ProgramOnTerminal();
 
     PseudoTerminal& terminal() { return terminal_; }
@@ -56,6 +57,10 @@ class ProgramOnTerminal {
     const termios& modesBefore() const { return modesBefore_; }
 
     void type(std::string_view bytes) { terminal_.type(bytes); }
+    // Types many bytes, reading the output meanwhile so that neither side blocks.
+    void typeWhileReading(std::string_view bytes);
+    // The alert bytes (BEL) the program has written so far.
+    std::size_t bells() const { return bells_; }
     // Reads the program's output until `utf8` shows anywhere on the screen; false when it
     // has not shown after `timeoutMs`.
     bool waitFor(std::string_view utf8, int timeoutMs = 20000);
@@ -89,6 +94,7 @@ class ProgramOnTerminal {
     pid_t pid_ = -1;
     int reports_ = -1;  // what the leader tells about the program
     bool exited_ = false;
+    std::size_t bells_ = 0;
 };
 
 // Whether two sets of terminal modes are the same in every flag and control character.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,47 @@ TEST(RealWindow, WithoutAJapaneseFontTheStartUpMessageNamesThePackage) {
               std::string::npos)
         << told;
     fs::remove_all(folder);
+}
+
+// Another client destroys the window or cuts the program's connection: the program ends
+// as when its window is closed, with status 0 and no X error.
+TEST(RealWindow, TakenAwayByAnotherClientEndsLikeAClosedWindow) {
+    const char* program = environment("PEKEMARU_PROGRAM");
+    const char* data = environment("PEKEMARU_DATA");
+    if (environment("PEKEMARU_UNDER_XVFB") == nullptr || program == nullptr || data == nullptr)
+        GTEST_SKIP() << "runs through CTest under xvfb-run";
+    X11Session x11;
+    ASSERT_TRUE(x11.connected());
+    for (const char* how : {"windowclose", "windowkill"}) {
+        SCOPED_TRACE(how);
+        const fs::path folder = fs::path(::testing::TempDir()) /
+                                ("pekemaru-window-" + std::to_string(getpid()) + "-" + how);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const fs::directory_entry& entry : fs::directory_iterator(data))
+            fs::copy_file(entry.path(), folder / entry.path().filename());
+        const fs::path errors = folder / "stderr.txt";
+        const pid_t pid = startProgram(program, folder, errors);
+        ASSERT_GT(pid, 0);
+        int status = -1;
+        const auto exited = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
+        KillOnExit guard{pid};
+        const std::optional<ShownWindow> shown = waitForWindow(x11, errors);
+        ASSERT_TRUE(shown) << "no window titled pekemaru";
+        ASSERT_EQ(run(std::string("xdotool ") + how + " " + std::to_string(shown->window)), 0);
+        ASSERT_TRUE(eventually(exited, std::chrono::seconds(30))) << "the program runs on";
+        guard.done = true;
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::string said(fs::file_size(errors), '\0');
+        if (std::FILE* file = std::fopen(errors.c_str(), "rb")) {
+            said.resize(std::fread(said.data(), 1, said.size(), file));
+            std::fclose(file);
+        }
+        EXPECT_EQ(said.find("X Error"), std::string::npos) << said;
+        EXPECT_EQ(said.find("X connection"), std::string::npos) << said;
+        fs::remove_all(folder);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#include "files/folder_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace pekemaru {
+
+bool FolderLock::tryTake() {
+    if (held_) return true;
+    if (fd_ < 0) fd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK || errno == EINTR) return false;
+    }
+    held_ = true;
+    return true;
+}
+
+void FolderLock::release() {
+    if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
+    fd_ = -1;
+    held_ = false;
+}
+
+}  // namespace pekemaru

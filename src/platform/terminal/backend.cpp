@@ -22,9 +22,10 @@ TerminalCapabilities capabilitiesFor(const TerminalOptions& options) {
     return loadTerminalCapabilities(options.term);
 }
 
-FrameStyle styleFor(const TerminalCapabilities& caps, const std::string& colorterm) {
+FrameStyle styleFor(const TerminalCapabilities& caps, const TerminalOptions& options) {
     FrameStyle style;
-    style.depth = chooseColorDepth(colorterm, caps.colors, caps.directColor);
+    style.depth = chooseColorDepth(options.term, options.colorterm, caps.colors, caps.directColor,
+                                   options.emulator);
     style.eraseWithBackground = caps.backColorErase && caps.eraseCharacters;
     style.hideCursor = caps.hideCursor;
     style.showCursor = caps.showCursor;
@@ -87,6 +88,12 @@ std::unique_ptr<Platform> openTerminalPlatform() {
     TerminalOptions options;
     options.term = environment("TERM");
     options.colorterm = environment("COLORTERM");
+    options.emulator.xtermVersion = environment("XTERM_VERSION");
+    options.emulator.vteVersion = environment("VTE_VERSION");
+    options.emulator.mlterm = environment("MLTERM");
+    options.emulator.konsoleVersion = environment("KONSOLE_VERSION");
+    options.emulator.kittyWindowId = environment("KITTY_WINDOW_ID");
+    options.emulator.multiplexer = !environment("TMUX").empty() || !environment("STY").empty();
     return std::make_unique<TerminalPlatform>(std::move(options));
 }
 
@@ -95,7 +102,7 @@ TerminalPlatform::TerminalPlatform(TerminalOptions options)
       caps_(capabilitiesFor(options_)),
       charset_(codesetFor(options_)),
       decoder_(caps_.keys, charset_),
-      writer_(styleFor(caps_, options_.colorterm), charset_) {
+      writer_(styleFor(caps_, options_), charset_) {
     modes_ = std::make_unique<TerminalModes>(options_.inputFd, options_.outputFd,
                                              enterSequence(caps_), leaveSequence(caps_));
     bytesWritten_ += enterSequence(caps_).size();

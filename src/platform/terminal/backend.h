@@ -25,10 +25,11 @@ std::unique_ptr<Platform> openTerminalPlatform();
 struct TerminalOptions {
     int inputFd = 0;
     int outputFd = 1;
-    int messageFd = 2;      // where showMessage writes
-    std::string term;       // terminal type for terminfo (TERM)
-    std::string colorterm;  // COLORTERM
-    std::string codeset;    // the terminal's character set; empty: from the locale
+    int messageFd = 2;           // where showMessage writes
+    std::string term;            // terminal type for terminfo (TERM)
+    std::string colorterm;       // COLORTERM
+    EmulatorVariables emulator;  // what the terminal program says of itself
+    std::string codeset;         // the terminal's character set; empty: from the locale
 };
 
 // The game in a text terminal: the 80 x 24 grid drawn with escape sequences in the

@@ -120,8 +120,9 @@ class FrameWriter {
     void writeRow(int row, const GlyphRow& desired, int terminalColumns, std::string& out);
     void moveTo(int row, int column, bool narrowNext, std::string& out);
     void setColors(const TerminalGlyph& glyph, std::string& out);
+    // `mayErase`: neither cell of the glyph holds part of a wide glyph on the terminal.
     void writeGlyph(int row, int column, const TerminalGlyph& glyph, int terminalColumns,
-                    std::string& out);
+                    bool mayErase, std::string& out);
     int eraseRun(int row, int column, const GlyphRow& desired, const std::array<bool, 80>& changed,
                  std::string& out);
     void hideCursorOnce(std::string& out);

@@ -113,6 +113,9 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     // At start the window is black.
     self.redrawWindow();
     self.x11_.attach(self.window_);
+    // Keys act by themselves until line input starts (SDL starts with text input on).
+    self.translator_.useLayoutCharacters(self.layoutKeys_.attach(self.window_));
+    SDL_StopTextInput();
     self.lastPumpMs_ = SDL_GetTicks();
     self.lastLookMs_ = self.lastPumpMs_;
     return platform;
@@ -167,8 +170,15 @@ void WindowPlatform::takeSdlEvents() {
     for (;;) {
         const int count = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
                                          SDL_FIRSTEVENT, SDL_LASTEVENT);
-        for (int i = 0; i < count; ++i)
-            handle(batch[static_cast<std::size_t>(i)]);
+        std::array<std::optional<char32_t>, batch.size()> layoutCharacters;
+        for (int i = 0; i < count; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            layoutCharacters[k] = layoutKeys_.character(batch[k]);
+        }
+        for (int i = 0; i < count; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            handle(batch[k], layoutCharacters[k]);
+        }
         if (count < static_cast<int>(batch.size())) break;
     }
     afterPump(SDL_GetTicks());
@@ -181,7 +191,9 @@ void WindowPlatform::afterPump(std::uint32_t now) {
     if (presentDue_ && now - lastUploadMs_ >= frameMs_) flush();
 }
 
-void WindowPlatform::handle(const SDL_Event& sdl) {
+void WindowPlatform::handle(const SDL_Event& sdl, std::optional<char32_t> layoutCharacter) {
+    translated_.clear();
+    if (layoutCharacter) translator_.layoutCharacter(*layoutCharacter, translated_);
     if (sdl.type == SDL_WINDOWEVENT) {
         switch (sdl.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -216,9 +228,7 @@ void WindowPlatform::handle(const SDL_Event& sdl) {
             SDL_SetWindowMaximumSize(window_, frame_->width(), frame_->height());
         }
     }
-    if (handleMouse(sdl)) return;
-    translated_.clear();
-    translator_.translate(sdl, translated_);
+    if (!handleMouse(sdl)) translator_.translate(sdl, translated_);
     for (Event& event : translated_)
         pending_.push_back(std::move(event));
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/drawing/glyph_source.h"
 #include "platform/platform.h"
 #include "platform/window/events.h"
+#include "platform/window/layout_keys.h"
 #include "platform/window/view.h"
 #include "platform/window/x11.h"
 
@@ -51,6 +53,7 @@ class WindowPlatform final : public Platform {
     void scrollUp() override;
     bool paint(int x, int y, Rgb color) override;
     void setCaret(bool visible, int column, int row) override;
+    void setLineInput(bool active) override;
     void present() override;
 
     bool eventWaiting() override {
@@ -100,7 +103,9 @@ class WindowPlatform final : public Platform {
     void pump();           // SDL_PumpEvents, then takeSdlEvents
     void takeSdlEvents();  // SDL's queue into pending_, without pumping
     void afterPump(std::uint32_t now);
-    void handle(const SDL_Event& sdl);
+    // `layoutCharacter`: what layoutKeys_ found in `sdl`, taken before anything could
+    // reuse the memory that a window-system event points to.
+    void handle(const SDL_Event& sdl, std::optional<char32_t> layoutCharacter);
 
     // present.cpp
     void flush();  // uploads everything damaged
@@ -129,6 +134,7 @@ class WindowPlatform final : public Platform {
     bool reportFirstFrame_ = false;
 
     EventTranslator translator_;
+    LayoutKeys layoutKeys_;
     std::deque<Event> pending_;
     std::vector<Event> translated_;
     std::uint32_t pollCount_ = 0;

@@ -235,6 +235,18 @@ void WindowPlatform::setCaret(bool visible, int column, int row) {
     placeInputRect();
 }
 
+void WindowPlatform::setLineInput(bool active) {
+    if (active == translator_.lineInput()) return;
+    translator_.setLineInput(active);
+    // The input method composes only during line input; outside it, it gets no keys.
+    if (active) {
+        SDL_StartTextInput();
+        placeInputRect();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
 void WindowPlatform::placeInputRect() {
     // The input method's composition window stands at the caret, where the view shows it.
     const CellSize cell = frame_->cellSize();

@@ -1,0 +1,82 @@
+// The window's text input in the program's own process on a virtual X server: the input
+// method may compose only during line input; outside it a key press gives its character
+// by itself. Keys come from xdotool through the X server, as a player's would. Run by
+// CTest through xvfb-run; skipped elsewhere.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "console/console.h"
+#include "platform/window/backend.h"
+
+namespace pekemaru::platform {
+namespace {
+
+constexpr const char* title = "pekemaru-text-input-test";
+
+int xdotool(const std::string& arguments) {
+    return std::system(("xdotool " + arguments).c_str());
+}
+
+SDL_Event textEvent(Uint32 type, const char* utf8) {
+    SDL_Event e{};
+    e.type = type;
+    SDL_strlcpy(type == SDL_TEXTINPUT ? e.text.text : e.edit.text, utf8, sizeof e.text.text);
+    return e;
+}
+
+// Polls keys the way the game's single-key screens do, until one comes (or a long while
+// has passed: the X server is slow to start on a busy machine).
+std::string pollUntilKey(Console& console) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        console.pumpEvents();
+        if (std::string key = console.pollKey(); !key.empty()) return key;
+        console.platform().idle();
+    }
+    return {};
+}
+
+TEST(WindowTextInput, ActiveOnlyDuringLineInput) {
+    if (std::getenv("PEKEMARU_UNDER_XVFB") == nullptr)
+        GTEST_SKIP() << "runs through CTest under xvfb-run";
+    ASSERT_EQ(std::system("setxkbmap us"), 0);
+    std::string failure;
+    std::unique_ptr<WindowPlatform> window = WindowPlatform::open({title, 16, false}, failure);
+    ASSERT_NE(window, nullptr) << failure;
+    Console console(*window);
+    console.open();
+    ASSERT_EQ(xdotool(std::string("search --sync --name ^") + title + "$ windowfocus --sync"), 0);
+
+    // A single key: the input method gets no keys, and what an input method left on would
+    // make of it (a composition, then a full-width commit) does not count.
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    ASSERT_EQ(xdotool("key 1"), 0);
+    EXPECT_EQ(pollUntilKey(console), "1");
+    SDL_Event editing = textEvent(SDL_TEXTEDITING, "１");
+    SDL_Event commit = textEvent(SDL_TEXTINPUT, "１");
+    SDL_PushEvent(&editing);
+    SDL_PushEvent(&commit);
+    ASSERT_EQ(xdotool("key shift+q"), 0);  // the layout's own character, in its case
+    EXPECT_EQ(pollUntilKey(console), "Q");
+    EXPECT_EQ(console.pollKey(), "");
+
+    // Line input: text input is on, and the typed text comes from SDL's text events,
+    // which SDL sends only then.
+    window->setLineInput(true);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    window->setLineInput(false);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    ASSERT_EQ(xdotool("type --delay 20 Ab1"), 0);
+    ASSERT_EQ(xdotool("key Return"), 0);
+    EXPECT_EQ(console.inputLine("", PromptForm::TextOnly), "Ab1");
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    ASSERT_EQ(xdotool("key 5"), 0);
+    EXPECT_EQ(pollUntilKey(console), "5");
+}
+
+}  // namespace
+}  // namespace pekemaru::platform

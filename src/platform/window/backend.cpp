@@ -56,8 +56,9 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // The window's own surface without a renderer: no GL stack is loaded.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // The input method shows its composition in its own window, placed at the caret.
-    SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
+    // The input method's composition is drawn in the window's cells at the caret; the
+    // input method shows its candidates beside it.
+    SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "0");
     if (!displayNamed()) {
         failure = "no display";
         return nullptr;
@@ -229,6 +230,7 @@ void WindowPlatform::handle(const SDL_Event& sdl, std::optional<char32_t> layout
         }
     }
     if (!handleMouse(sdl)) translator_.translate(sdl, translated_);
+    if (translator_.preedit() != preeditShown_) showPreedit();
     for (Event& event : translated_)
         pending_.push_back(std::move(event));
 }

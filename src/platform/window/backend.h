@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/window/events.h"
 #include "platform/window/layout_keys.h"
+#include "platform/window/preedit.h"
 #include "platform/window/view.h"
 #include "platform/window/x11.h"
 
@@ -85,6 +86,7 @@ class WindowPlatform final : public Platform {
     // ---- for measurements ----
     const Framebuffer& framebuffer() const { return *frame_; }
     int fontPixelSize() const { return fontPixelSize_; }
+    SDL_Window* sdlWindow() const { return window_; }  // what the window shows, for tests
 
   private:
     static constexpr std::uint32_t pollsPerClockRead = 16;
@@ -117,6 +119,11 @@ class WindowPlatform final : public Platform {
     void blinkCaret(std::uint32_t now);
     PixelRect caretRect() const;
     void placeInputRect();
+    // Lays out the translator's composition at the caret and damages where it was and is.
+    void showPreedit();
+    void damagePreedit();
+    // The composition's pixel at (x, y) of the grid, if a composition covers it.
+    const Pixel* preeditPixel(int x, int y) const;
     bool caretDrawn() const { return caretVisible_ && caretPhase_ && focused_; }
     SDL_Surface* surface();
 
@@ -157,6 +164,12 @@ class WindowPlatform final : public Platform {
     int dragBar_ = 0;   // 0 none, 1 vertical, 2 horizontal
     int dragGrab_ = 0;  // where in the thumb it was grabbed
     bool maximized_ = false;
+
+    // The input method's composition, drawn over the cells at the caret during line input
+    // without changing the image: its cells are composed apart, in preeditFrame_.
+    std::unique_ptr<Framebuffer> preeditFrame_;
+    std::string preeditShown_;
+    std::vector<PreeditRun> preeditRuns_;
 
     // The caret.
     bool caretVisible_ = false;

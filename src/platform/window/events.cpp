@@ -179,6 +179,7 @@ std::optional<char32_t> keyCodeCharacter(SDL_Keycode sym, Uint16 modifiers) {
 void EventTranslator::setLineInput(bool on) {
     lineInput_ = on;
     composing_ = false;
+    preedit_.clear();
     afterKeyPress_ = false;
 }
 
@@ -212,13 +213,17 @@ void EventTranslator::translate(const SDL_Event& sdl, std::vector<Event>& out) {
             keyUp(sdl.key, out);
             break;
         case SDL_TEXTEDITING:
-            if (lineInput_) composing_ = sdl.edit.text[0] != '\0';
+            if (lineInput_) {
+                preedit_ = sdl.edit.text;
+                composing_ = !preedit_.empty();
+            }
             break;
         case SDL_TEXTINPUT:
             // Outside line input the key press gave the character already.
             if (lineInput_) textInput(sdl.text.text, fromOneKey, out);
             // A commit ends the composition (the input method reopens it if it goes on).
             composing_ = false;
+            preedit_.clear();
             break;
         case SDL_MOUSEBUTTONDOWN:
             // Every second click of a quick series is a double-click.

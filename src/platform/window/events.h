@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/event.h"
@@ -41,6 +42,8 @@ class EventTranslator {
 
     // Whether an input method's composition is open (Return and Backspace belong to it).
     bool composing() const { return composing_; }
+    // The open composition during line input, UTF-8 (empty when none is open).
+    const std::string& preedit() const { return preedit_; }
 
   private:
     void keyDown(const SDL_KeyboardEvent& key, std::vector<Event>& out);
@@ -55,6 +58,7 @@ class EventTranslator {
     bool lineInput_ = false;
     bool layoutCharacters_ = false;
     bool composing_ = false;
+    std::string preedit_;
     bool afterKeyPress_ = false;
     bool closed_ = false;
 };

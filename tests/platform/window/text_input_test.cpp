@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "platform/window/backend.h"
@@ -76,6 +78,60 @@ TEST(WindowTextInput, ActiveOnlyDuringLineInput) {
     EXPECT_FALSE(SDL_IsTextInputActive());
     ASSERT_EQ(xdotool("key 5"), 0);
     EXPECT_EQ(pollUntilKey(console), "5");
+}
+
+// The share of the pixels of cell (column, row) in the window that are white.
+double whiteShare(SDL_Window* sdlWindow, CellSize cell, int column, int row) {
+    SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow);
+    if (surface == nullptr || surface->format->BytesPerPixel != 4) return -1;
+    const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
+    int count = 0;
+    for (int y = row * cell.height; y < (row + 1) * cell.height; ++y) {
+        const auto* line = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = column * cell.width; x < (column + 1) * cell.width; ++x)
+            count += line[x] == white ? 1 : 0;
+    }
+    return static_cast<double>(count) / (cell.width * cell.height);
+}
+
+// The window draws an input method's composition in the cells at the caret, over its
+// image: the image, which is what the game's screen holds, stays as it was.
+TEST(WindowTextInput, CompositionShowsAtTheCaretWithoutChangingTheImage) {
+    if (std::getenv("PEKEMARU_UNDER_XVFB") == nullptr)
+        GTEST_SKIP() << "runs through CTest under xvfb-run";
+    std::string failure;
+    std::unique_ptr<WindowPlatform> window = WindowPlatform::open({title, 16, false}, failure);
+    ASSERT_NE(window, nullptr) << failure;
+    SDL_Window* sdlWindow = window->sdlWindow();
+    const CellSize cell = window->cellSize();
+    const auto settle = [&] {
+        Event event;
+        while (window->takeEvent(event)) {
+        }
+        window->waitEvent(SDL_GetTicks() + 40);  // shows what is due
+    };
+    window->setCaret(true, 10, 5);
+    window->setLineInput(true);
+    settle();
+    const Framebuffer& image = window->framebuffer();
+    const std::vector<Pixel> before(image.displayPixels(),
+                                    image.displayPixels() + image.width() * image.height());
+    EXPECT_LT(whiteShare(sdlWindow, cell, 12, 5), 0.1);
+
+    SDL_Event composing = textEvent(SDL_TEXTEDITING, "なまえ");
+    SDL_PushEvent(&composing);
+    settle();
+    // Three double-width characters from the caret, in reverse: mostly white.
+    for (int column = 10; column < 16; ++column)
+        EXPECT_GT(whiteShare(sdlWindow, cell, column, 5), 0.4) << "column " << column;
+    EXPECT_LT(whiteShare(sdlWindow, cell, 16, 5), 0.1);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), image.displayPixels()));
+
+    SDL_Event commit = textEvent(SDL_TEXTINPUT, "名前");
+    SDL_PushEvent(&commit);
+    settle();
+    EXPECT_LT(whiteShare(sdlWindow, cell, 12, 5), 0.1) << "the commit ends the composition";
 }
 
 }  // namespace

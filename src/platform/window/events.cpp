@@ -199,8 +199,8 @@ void EventTranslator::keyCharacter(char32_t character, std::vector<Event>& out) 
 }
 
 void EventTranslator::translate(const SDL_Event& sdl, std::vector<Event>& out) {
-    // The window system's own events (the backend reads key presses' layout characters
-    // from them) come between nothing that belongs together.
+    // The window system's own events are the backend's (it reads the layout's character
+    // of key presses from them): they leave the state of the translation as it was.
     if (sdl.type == SDL_SYSWMEVENT) return;
     // Only the event right after a key press can be that key's text.
     const bool fromOneKey = afterKeyPress_;

@@ -47,6 +47,21 @@ int cellOf(int start, std::string_view text, std::size_t index) {
     return cell;
 }
 
+// Tells the platform that line input goes on, for as long as it lives (a break or a
+// closed window leaves the line editor by an exception).
+class LineInputScope {
+  public:
+    explicit LineInputScope(platform::Platform& platform) : platform_(platform) {
+        platform_.setLineInput(true);
+    }
+    ~LineInputScope() { platform_.setLineInput(false); }
+    LineInputScope(const LineInputScope&) = delete;
+    LineInputScope& operator=(const LineInputScope&) = delete;
+
+  private:
+    platform::Platform& platform_;
+};
+
 }  // namespace
 
 std::string Console::inputLine(std::string_view prompt, PromptForm form) {
@@ -67,6 +82,7 @@ std::string Console::editLine() {
     const bool caretWasOn = caretOn_;
     int start = cellIndex(cursor_);
     LineEditor editor;
+    const LineInputScope lineInput(platform_);
     auto moveTo = [&](int cell) { locate(cell % gridColumns, cell / gridColumns, std::nullopt); };
     setCaret(true);
 

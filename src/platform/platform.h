@@ -84,6 +84,11 @@ class Platform {
     // method's composition window follows it.
     virtual void setCaret(bool visible, int column, int row) = 0;
 
+    // Line input starts (true) or ends (false). While it goes on, an input method may
+    // compose the typed text at the caret; outside it every key press gives its own
+    // character at once, whatever input method is switched on.
+    virtual void setLineInput(bool /*active*/) {}
+
     // A set of changes is complete; the backend makes it visible (it may coalesce
     // presents up to one display frame, but never leaves a change unshown while idle).
     virtual void present() = 0;

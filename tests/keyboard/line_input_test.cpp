@@ -289,7 +289,31 @@ TEST_F(LineInputTest, LineEndsThatEndTheProgram) {
         } else {
             EXPECT_THROW(other.inputLine("", PromptForm::QuestionOnly), ProgramEnd);
         }
+        EXPECT_FALSE(fresh.lineInput) << "the window is told that line input is over";
     }
+}
+
+// The window lets an input method compose text only while a line is typed; single keys
+// must act by themselves.
+TEST_F(LineInputTest, TheWindowIsToldWhileLineInputGoesOn) {
+    platform.push(typed(u8"1"));
+    console.pumpEvents();
+    EXPECT_EQ(console.pollKey(), "1");
+    EXPECT_EQ(console.pollKey(), "");
+    EXPECT_FALSE(platform.lineInput);
+
+    // Typed again after a rejected line: on while each of the two lines is edited, off after.
+    std::vector<bool> seen;
+    platform.whenIdle = [&](ScriptedPlatform& p) {
+        seen.push_back(p.lineInput);
+        p.push(typed(seen.size() == 1 ? u8"A,B\r" : u8"名前\r"));
+        if (seen.size() == 2) p.whenIdle = nullptr;
+    };
+    EXPECT_EQ(console.inputLine("YOUR NAME=", PromptForm::TextAndQuestion), sjis(u8"名前"));
+    EXPECT_EQ(seen, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(platform.lineInput);
+    EXPECT_EQ(console.pollKey(), "");
+    EXPECT_FALSE(platform.lineInput);
 }
 
 TEST_F(LineInputTest, CtrlXEndsTheLineBeforeTheBreak) {

@@ -63,6 +63,7 @@ class ScriptedPlatform : public platform::Platform {
     // ---- what the program did ----
     std::array<std::string, 24> rows;  // bytes of the cells as drawn
     bool caretVisible = false;
+    bool lineInput = false;  // between the console's setLineInput(true) and (false)
     int caretColumn = 0;
     int caretRow = 0;
     int beeps = 0;
@@ -100,6 +101,7 @@ class ScriptedPlatform : public platform::Platform {
         caretColumn = column;
         caretRow = row;
     }
+    void setLineInput(bool active) override { lineInput = active; }
     void present() override {}
 
     bool eventWaiting() override {

@@ -24,8 +24,8 @@ TerminalCapabilities capabilitiesFor(const TerminalOptions& options) {
 
 FrameStyle styleFor(const TerminalCapabilities& caps, const TerminalOptions& options) {
     FrameStyle style;
-    style.depth =
-        chooseColorDepth(options.colorterm, caps.colors, caps.directColor, options.noColor);
+    style.depth = chooseColorDepth(options.term, options.colorterm, caps.colors, caps.directColor,
+                                   options.emulator, options.noColor);
     style.reverseOn = caps.reverse;
     style.eraseWithBackground = caps.backColorErase && caps.eraseCharacters;
     style.hideCursor = caps.hideCursor;
@@ -100,6 +100,12 @@ std::unique_ptr<Platform> openTerminalPlatform(std::string& failure) {
     TerminalOptions options;
     options.term = environment("TERM");
     options.colorterm = environment("COLORTERM");
+    options.emulator.xtermVersion = environment("XTERM_VERSION");
+    options.emulator.vteVersion = environment("VTE_VERSION");
+    options.emulator.mlterm = environment("MLTERM");
+    options.emulator.konsoleVersion = environment("KONSOLE_VERSION");
+    options.emulator.kittyWindowId = environment("KITTY_WINDOW_ID");
+    options.emulator.multiplexer = !environment("TMUX").empty() || !environment("STY").empty();
     options.noColor = !environment("NO_COLOR").empty();
     failure = terminalUnsuitable(options.term, loadTerminalCapabilities(options.term));
     if (!failure.empty()) return nullptr;

@@ -28,11 +28,12 @@ std::string terminalUnsuitable(const std::string& term, const TerminalCapabiliti
 struct TerminalOptions {
     int inputFd = 0;
     int outputFd = 1;
-    int messageFd = 2;      // where showMessage writes
-    std::string term;       // terminal type for terminfo (TERM)
-    std::string colorterm;  // COLORTERM
-    bool noColor = false;   // NO_COLOR: the terminal's own colours, reverse video only
-    std::string codeset;    // the terminal's character set; empty: from the locale
+    int messageFd = 2;           // where showMessage writes
+    std::string term;            // terminal type for terminfo (TERM)
+    std::string colorterm;       // COLORTERM
+    bool noColor = false;        // NO_COLOR: the terminal's own colours, reverse video only
+    EmulatorVariables emulator;  // what the terminal program says of itself
+    std::string codeset;         // the terminal's character set; empty: from the locale
 };
 
 // The game in a text terminal: the 80 x 24 grid drawn with escape sequences in the

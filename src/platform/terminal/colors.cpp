@@ -64,14 +64,58 @@ void appendColor(std::string& out, Rgb color, ColorDepth depth, bool background)
     }
 }
 
+// The leading number of `text` ("379" of "379", of "XTerm(379)" after the prefix); -1
+// where it does not start with a digit.
+int leadingNumber(std::string_view text) {
+    int value = -1;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > 100000000) break;
+        value = (value < 0 ? 0 : value * 10) + (c - '0');
+    }
+    return value;
+}
+
+// What the terminal program is known to show, whatever its terminfo entry says: xterm has
+// had 256 colours for decades and direct colour since patch 331, VTE direct colour since
+// 0.36 (VTE_VERSION 3600), mlterm direct colour in 3.9 (measured with 3.9.0), Konsole
+// and kitty direct colour in every version that sets their variables.
+ColorDepth knownDepth(const EmulatorVariables& emulator) {
+    if (!emulator.konsoleVersion.empty() || !emulator.kittyWindowId.empty())
+        return ColorDepth::Direct;
+    if (!emulator.vteVersion.empty()) {
+        return leadingNumber(emulator.vteVersion) >= 3600 ? ColorDepth::Direct
+                                                          : ColorDepth::Palette256;
+    }
+    if (!emulator.xtermVersion.empty()) {
+        std::string_view version = emulator.xtermVersion;
+        if (version.starts_with("XTerm(")) version.remove_prefix(6);
+        return leadingNumber(version) >= 331 ? ColorDepth::Direct : ColorDepth::Palette256;
+    }
+    if (!emulator.mlterm.empty()) {
+        const std::string_view version = emulator.mlterm;
+        const int major = leadingNumber(version);
+        const std::size_t dot = version.find('.');
+        const int minor =
+            dot == std::string_view::npos ? 0 : leadingNumber(version.substr(dot + 1));
+        return major > 3 || (major == 3 && minor >= 9) ? ColorDepth::Direct
+                                                       : ColorDepth::Palette256;
+    }
+    return ColorDepth::Palette8;
+}
+
 }  // namespace
 
-ColorDepth chooseColorDepth(std::string_view colorterm, int terminfoColors, bool terminfoRgb,
-                            bool noColor) {
+ColorDepth chooseColorDepth(std::string_view term, std::string_view colorterm, int terminfoColors,
+                            bool terminfoRgb, const EmulatorVariables& emulator, bool noColor) {
     if (noColor) return ColorDepth::Monochrome;
     if (colorterm == "truecolor" || colorterm == "24bit" || terminfoRgb) return ColorDepth::Direct;
-    if (terminfoColors >= 256) return ColorDepth::Palette256;
-    return ColorDepth::Palette8;
+    const ColorDepth said = terminfoColors >= 256 ? ColorDepth::Palette256 : ColorDepth::Palette8;
+    const bool inMultiplexer =
+        emulator.multiplexer || term.starts_with("screen") || term.starts_with("tmux");
+    if (inMultiplexer) return said;
+    const ColorDepth known = knownDepth(emulator);
+    // The depths are ordered from the most colours to the fewest.
+    return static_cast<int>(known) < static_cast<int>(said) ? known : said;
 }
 
 int nearestPalette256(Rgb color) {

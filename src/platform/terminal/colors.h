@@ -11,10 +11,25 @@ namespace pekemaru::platform {
 // eight basic colours, or none of ours (its own default colours, with reverse video).
 enum class ColorDepth { Direct, Palette256, Palette8, Monochrome };
 
+// The variables a terminal program sets for the programs it runs (empty where unset):
+// they tell which program draws, where TERM names only a family (TERM=xterm in uxterm,
+// TERM=mlterm, whose entries say 8 colours).
+struct EmulatorVariables {
+    std::string xtermVersion;    // XTERM_VERSION, "XTerm(379)"
+    std::string vteVersion;      // VTE_VERSION, "7006" for VTE 0.70.6
+    std::string mlterm;          // MLTERM, "3.9.0"
+    std::string konsoleVersion;  // KONSOLE_VERSION
+    std::string kittyWindowId;   // KITTY_WINDOW_ID
+    bool multiplexer = false;    // TMUX or STY set: they describe the terminal outside it
+};
+
 // Monochrome when the user asks for no colour (NO_COLOR set and not empty); else direct
-// colour when the terminal says it has it (COLORTERM=truecolor or 24bit, or the terminfo
-// flag RGB), else 256 or 8 colours after the terminfo number of colours.
-ColorDepth chooseColorDepth(std::string_view colorterm, int terminfoColors, bool terminfoRgb,
+// colour when the terminal says it has it (COLORTERM=truecolor or 24bit, or the
+// terminfo flag RGB), else 256 or 8 colours after the terminfo number of colours, raised
+// to what the terminal program named by `emulator` is known to show. Inside tmux or
+// screen (TERM or `multiplexer`), the program outside is not the one that draws.
+ColorDepth chooseColorDepth(std::string_view term, std::string_view colorterm, int terminfoColors,
+                            bool terminfoRgb, const EmulatorVariables& emulator,
                             bool noColor = false);
 
 // The nearest entry of the xterm 256-colour palette's colour cube and grey ramp (16..255;

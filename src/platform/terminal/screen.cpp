@@ -149,6 +149,14 @@ namespace {
 
 constexpr std::size_t shortestErase = 5;  // below this, spaces are no longer than ECH
 
+// Whether the terminal may hold part of a double-width glyph in the cell (an ambiguous
+// one too, which some terminals draw two columns wide). ECH is never used over such a
+// cell: mlterm leaves wide characters standing under it, together with the erased
+// columns after them, while written spaces replace them in every terminal.
+bool holdsWide(const TerminalGlyph& shown) {
+    return shown.width == 2 || shown.width == 0;
+}
+
 void appendCursorTo(std::string& out, int row, int column) {
     out += "\x1b[";
     out += std::to_string(row + 1);
@@ -241,7 +249,9 @@ void FrameWriter::writeRow(int row, const GlyphRow& desired, int terminalColumns
                 continue;
             }
         }
-        writeGlyph(row, c, desired[c], terminalColumns, out);
+        const bool mayErase =
+            !holdsWide(shown[c]) && (c + 1 >= terminalGridColumns || !holdsWide(shown[c + 1]));
+        writeGlyph(row, c, desired[c], terminalColumns, mayErase, out);
         shown[c] = desired[c];
         if (desired[c].width == 2) shown[c + 1] = desired[c + 1];
         c += desired[c].width == 2 ? 2 : 1;
@@ -251,8 +261,9 @@ void FrameWriter::writeRow(int row, const GlyphRow& desired, int terminalColumns
 int FrameWriter::eraseRun(int row, int column, const GlyphRow& desired,
                           const std::array<bool, 80>& changed, std::string& out) {
     int end = column;
+    GlyphRow& shown = shown_[static_cast<std::size_t>(row)];
     while (end < terminalGridColumns && changed[end] && erasable(desired[end]) &&
-           desired[end].paper == desired[column].paper) {
+           desired[end].paper == desired[column].paper && !holdsWide(shown[end])) {
         ++end;
     }
     const int count = end - column;
@@ -262,7 +273,6 @@ int FrameWriter::eraseRun(int row, int column, const GlyphRow& desired,
     out += "\x1b[";
     out += std::to_string(count);
     out += 'X';
-    GlyphRow& shown = shown_[static_cast<std::size_t>(row)];
     for (int c = column; c < end; ++c)
         shown[c] = desired[c];
     return count;
@@ -323,7 +333,7 @@ void FrameWriter::setColors(const TerminalGlyph& glyph, std::string& out) {
 }
 
 void FrameWriter::writeGlyph(int row, int column, const TerminalGlyph& glyph, int terminalColumns,
-                             std::string& out) {
+                             bool mayErase, std::string& out) {
     const std::string& bytes = charset_.encode(glyph.character);
     const bool wide = glyph.width == 2;
     // What the terminal's character set cannot show becomes question marks, one per cell.
@@ -344,7 +354,7 @@ void FrameWriter::writeGlyph(int row, int column, const TerminalGlyph& glyph, in
         // leaves the second one blank, then put the cursor back absolutely.
         moveTo(row, column, true, out);
         setColors(glyph, out);
-        if (style_.eraseWithBackground) {
+        if (style_.eraseWithBackground && mayErase) {
             out += "\x1b[2X";
         } else {
             out += "  ";

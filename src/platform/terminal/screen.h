@@ -125,8 +125,9 @@ class FrameWriter {
     // Whether a blank cell may be erased instead of written: erasing gives the current
     // background, never reverse video.
     bool erasable(const TerminalGlyph& glyph) const;
+    // `mayErase`: neither cell of the glyph holds part of a wide glyph on the terminal.
     void writeGlyph(int row, int column, const TerminalGlyph& glyph, int terminalColumns,
-                    std::string& out);
+                    bool mayErase, std::string& out);
     int eraseRun(int row, int column, const GlyphRow& desired, const std::array<bool, 80>& changed,
                  std::string& out);
     void hideCursorOnce(std::string& out);

@@ -63,8 +63,9 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // The window's own surface without a renderer: no GL stack is loaded.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // The input method shows its composition in its own window, placed at the caret.
-    SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
+    // The input method's composition is drawn in the window's cells at the caret; the
+    // input method shows its candidates beside it.
+    SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "0");
     const std::string displays = namedDisplays();
     if (displays.empty()) {
         failure = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
@@ -133,6 +134,9 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     }
     // At start the window is black.
     self.redrawWindow();
+    // Keys act by themselves until line input starts (SDL starts with text input on).
+    self.translator_.useLayoutCharacters(self.layoutKeys_.attach(self.window_));
+    SDL_StopTextInput();
     self.lastPumpMs_ = SDL_GetTicks();
     self.lastLookMs_ = self.lastPumpMs_;
     return platform;
@@ -189,8 +193,15 @@ void WindowPlatform::takeSdlEvents() {
     for (;;) {
         const int count = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
                                          SDL_FIRSTEVENT, SDL_LASTEVENT);
-        for (int i = 0; i < count; ++i)
-            handle(batch[static_cast<std::size_t>(i)]);
+        std::array<std::optional<char32_t>, batch.size()> layoutCharacters;
+        for (int i = 0; i < count; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            layoutCharacters[k] = layoutKeys_.character(batch[k]);
+        }
+        for (int i = 0; i < count; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            handle(batch[k], layoutCharacters[k]);
+        }
         if (count < static_cast<int>(batch.size())) break;
     }
     afterPump(SDL_GetTicks());
@@ -203,11 +214,12 @@ void WindowPlatform::afterPump(std::uint32_t now) {
     if (presentDue_ && now - lastUploadMs_ >= frameMs_) flush();
 }
 
-void WindowPlatform::handle(const SDL_Event& sdl) {
-    if (sdl.type == SDL_SYSWMEVENT) {
-        x11_.notice(sdl);
-        return;
-    }
+void WindowPlatform::handle(const SDL_Event& sdl, std::optional<char32_t> layoutCharacter) {
+    // The window system's own events: the window's destruction is noted; a key press gave
+    // its layout character above.
+    if (sdl.type == SDL_SYSWMEVENT) x11_.notice(sdl);
+    translated_.clear();
+    if (layoutCharacter) translator_.layoutCharacter(*layoutCharacter, translated_);
     if (sdl.type == SDL_WINDOWEVENT) {
         switch (sdl.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -242,9 +254,8 @@ void WindowPlatform::handle(const SDL_Event& sdl) {
             SDL_SetWindowMaximumSize(window_, frame_->width(), frame_->height());
         }
     }
-    if (handleMouse(sdl)) return;
-    translated_.clear();
-    translator_.translate(sdl, translated_);
+    if (!handleMouse(sdl)) translator_.translate(sdl, translated_);
+    if (translator_.preedit() != preeditShown_) showPreedit();
     for (Event& event : translated_)
         pending_.push_back(std::move(event));
 }

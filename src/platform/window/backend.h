@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "platform/drawing/glyph_source.h"
 #include "platform/platform.h"
 #include "platform/window/events.h"
+#include "platform/window/layout_keys.h"
+#include "platform/window/preedit.h"
 #include "platform/window/view.h"
 #include "platform/window/x11.h"
 
@@ -52,6 +55,7 @@ class WindowPlatform final : public Platform {
     void scrollUp() override;
     bool paint(int x, int y, Rgb color) override;
     void setCaret(bool visible, int column, int row) override;
+    void setLineInput(bool active) override;
     void present() override;
 
     bool eventWaiting() override {
@@ -85,6 +89,7 @@ class WindowPlatform final : public Platform {
     // ---- for measurements ----
     const Framebuffer& framebuffer() const { return *frame_; }
     int fontPixelSize() const { return fontPixelSize_; }
+    SDL_Window* sdlWindow() const { return window_; }  // what the window shows, for tests
 
   private:
     static constexpr std::uint32_t pollsPerClockRead = 16;
@@ -103,7 +108,9 @@ class WindowPlatform final : public Platform {
     void pump();           // SDL_PumpEvents, then takeSdlEvents
     void takeSdlEvents();  // SDL's queue into pending_, without pumping
     void afterPump(std::uint32_t now);
-    void handle(const SDL_Event& sdl);
+    // `layoutCharacter`: what layoutKeys_ found in `sdl`, taken before anything could
+    // reuse the memory that a window-system event points to.
+    void handle(const SDL_Event& sdl, std::optional<char32_t> layoutCharacter);
 
     // present.cpp
     void flush();  // uploads everything damaged
@@ -115,6 +122,11 @@ class WindowPlatform final : public Platform {
     void blinkCaret(std::uint32_t now);
     PixelRect caretRect() const;
     void placeInputRect();
+    // Lays out the translator's composition at the caret and damages where it was and is.
+    void showPreedit();
+    void damagePreedit();
+    // The composition's pixel at (x, y) of the grid, if a composition covers it.
+    const Pixel* preeditPixel(int x, int y) const;
     bool caretDrawn() const { return caretVisible_ && caretPhase_ && focused_; }
     SDL_Surface* surface();
 
@@ -133,6 +145,7 @@ class WindowPlatform final : public Platform {
     bool reportFirstFrame_ = false;
 
     EventTranslator translator_;
+    LayoutKeys layoutKeys_;
     std::deque<Event> pending_;
     std::vector<Event> translated_;
     std::uint32_t pollCount_ = 0;
@@ -155,6 +168,12 @@ class WindowPlatform final : public Platform {
     int dragBar_ = 0;   // 0 none, 1 vertical, 2 horizontal
     int dragGrab_ = 0;  // where in the thumb it was grabbed
     bool maximized_ = false;
+
+    // The input method's composition, drawn over the cells at the caret during line input
+    // without changing the image: its cells are composed apart, in preeditFrame_.
+    std::unique_ptr<Framebuffer> preeditFrame_;
+    std::string preeditShown_;
+    std::vector<PreeditRun> preeditRuns_;
 
     // The caret.
     bool caretVisible_ = false;

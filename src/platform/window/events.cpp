@@ -138,7 +138,70 @@ std::optional<Key> characterlessKey(SDL_Keycode sym, Uint16 modifiers) {
     return std::nullopt;
 }
 
+std::optional<char32_t> keyCodeCharacter(SDL_Keycode sym, Uint16 modifiers) {
+    if ((modifiers & ctrlOrAlt) != 0) return std::nullopt;
+    const bool shift = (modifiers & KMOD_SHIFT) != 0;
+    if (sym >= SDLK_a && sym <= SDLK_z) {
+        const bool upper = shift != ((modifiers & KMOD_CAPS) != 0);
+        return static_cast<char32_t>(upper ? sym - SDLK_a + 'A' : sym);
+    }
+    switch (sym) {
+        case SDLK_SPACE:
+            return U' ';
+        case SDLK_KP_DIVIDE:
+            return U'/';
+        case SDLK_KP_MULTIPLY:
+            return U'*';
+        case SDLK_KP_MINUS:
+            return U'-';
+        case SDLK_KP_PLUS:
+            return U'+';
+        default:
+            break;
+    }
+    if ((modifiers & KMOD_NUM) != 0) {
+        constexpr SDL_Keycode digits[] = {SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3, SDLK_KP_4,
+                                          SDLK_KP_5, SDLK_KP_6, SDLK_KP_7, SDLK_KP_8, SDLK_KP_9};
+        for (int d = 0; d < 10; ++d) {
+            if (sym == digits[d]) return static_cast<char32_t>(U'0' + d);
+        }
+        if (sym == SDLK_KP_PERIOD) return U'.';
+    }
+    // Keys named by their position, and the control characters (Enter, Backspace, Tab,
+    // Escape, Delete) have no character here.
+    if ((sym & SDLK_SCANCODE_MASK) != 0 || sym < 0x20 || sym == 0x7F || sym > 0x10FFFF) {
+        return std::nullopt;
+    }
+    if (shift) return std::nullopt;
+    return static_cast<char32_t>(sym);
+}
+
+void EventTranslator::setLineInput(bool on) {
+    lineInput_ = on;
+    composing_ = false;
+    preedit_.clear();
+    afterKeyPress_ = false;
+}
+
+void EventTranslator::layoutCharacter(char32_t character, std::vector<Event>& out) {
+    if (!lineInput_) keyCharacter(character, out);
+}
+
+void EventTranslator::keyCharacter(char32_t character, std::vector<Event>& out) {
+    // One key press of kana mode is a half-width katakana byte, however X names it.
+    std::string bytes;
+    if (const std::optional<std::uint8_t> half = halfWidthKatakanaByte(character)) {
+        bytes.push_back(static_cast<char>(*half));
+    } else {
+        bytes = encodeCp932(character);
+    }
+    if (!bytes.empty()) out.push_back(characters(std::move(bytes)));
+}
+
 void EventTranslator::translate(const SDL_Event& sdl, std::vector<Event>& out) {
+    // The window system's own events are the backend's (it reads the layout's character
+    // of key presses from them): they leave the state of the translation as it was.
+    if (sdl.type == SDL_SYSWMEVENT) return;
     // Only the event right after a key press can be that key's text.
     const bool fromOneKey = afterKeyPress_;
     afterKeyPress_ = false;
@@ -150,12 +213,17 @@ void EventTranslator::translate(const SDL_Event& sdl, std::vector<Event>& out) {
             keyUp(sdl.key, out);
             break;
         case SDL_TEXTEDITING:
-            composing_ = sdl.edit.text[0] != '\0';
+            if (lineInput_) {
+                preedit_ = sdl.edit.text;
+                composing_ = !preedit_.empty();
+            }
             break;
         case SDL_TEXTINPUT:
-            textInput(sdl.text.text, fromOneKey, out);
+            // Outside line input the key press gave the character already.
+            if (lineInput_) textInput(sdl.text.text, fromOneKey, out);
             // A commit ends the composition (the input method reopens it if it goes on).
             composing_ = false;
+            preedit_.clear();
             break;
         case SDL_MOUSEBUTTONDOWN:
             // Every second click of a quick series is a double-click.
@@ -198,6 +266,11 @@ void EventTranslator::keyDown(const SDL_KeyboardEvent& key, std::vector<Event>& 
         event.key = *k;
         event.shift = (modifiers_ & KMOD_SHIFT) != 0;
         out.push_back(event);
+        return;
+    }
+    if (!lineInput_ && !layoutCharacters_) {
+        if (const std::optional<char32_t> c = keyCodeCharacter(sym, modifiers_))
+            keyCharacter(*c, out);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/event.h"
@@ -11,6 +12,11 @@ namespace pekemaru::platform {
 
 // Turns SDL's keyboard, text, mouse-button and window events into the platform's events.
 // Free of any window: tests feed it synthetic SDL_Event structs.
+//
+// Characters come from two places. During line input they come from SDL's text events,
+// which an input method composes. Outside it every key press gives its own character at
+// once, from the key itself, and text and composition events are ignored: an input
+// method left switched on must not hold "1" as a composition while a question waits.
 //
 // It keeps the little state the translation needs: the modifier keys as the last key
 // event reported them, whether an input method's composition is open, whether the event
@@ -21,8 +27,23 @@ class EventTranslator {
     // Appends the events `sdl` stands for to `out` (none for events of no interest).
     void translate(const SDL_Event& sdl, std::vector<Event>& out);
 
+    // Line input starts or ends (off at first).
+    void setLineInput(bool on);
+    bool lineInput() const { return lineInput_; }
+
+    // The window system reports the character of every key press as its keyboard layout
+    // gives it (shift level, Caps Lock, kana group) through layoutCharacter; outside line
+    // input key presses then give no character of their own. Without it the character
+    // is made from SDL's key code: a letter in its case, other keys unshifted only.
+    void useLayoutCharacters(bool on) { layoutCharacters_ = on; }
+    // The character a key press gives in the layout (no Ctrl or Alt held); it is taken
+    // outside line input only.
+    void layoutCharacter(char32_t character, std::vector<Event>& out);
+
     // Whether an input method's composition is open (Return and Backspace belong to it).
     bool composing() const { return composing_; }
+    // The open composition during line input, UTF-8 (empty when none is open).
+    const std::string& preedit() const { return preedit_; }
 
   private:
     void keyDown(const SDL_KeyboardEvent& key, std::vector<Event>& out);
@@ -31,8 +52,13 @@ class EventTranslator {
     void windowEvent(const SDL_WindowEvent& window, std::vector<Event>& out);
     void close(std::vector<Event>& out);
 
+    void keyCharacter(char32_t character, std::vector<Event>& out);
+
     Uint16 modifiers_ = KMOD_NONE;
+    bool lineInput_ = false;
+    bool layoutCharacters_ = false;
     bool composing_ = false;
+    std::string preedit_;
     bool afterKeyPress_ = false;
     bool closed_ = false;
 };
@@ -43,5 +69,12 @@ std::optional<char> controlCode(SDL_Keycode sym, SDL_Scancode scancode, Uint16 m
 
 // The key without a character a key press stands for; nullopt for other keys.
 std::optional<Key> characterlessKey(SDL_Keycode sym, Uint16 modifiers);
+
+// The character of a key press made from SDL's key code (which names the key's unshifted
+// character in the layout): a letter in the case Shift and Caps Lock give it, the
+// keypad's characters with Num Lock on, other characters when Shift is not held; nullopt
+// for keys without a character, with Ctrl or Alt held, or when the shifted character is
+// not known.
+std::optional<char32_t> keyCodeCharacter(SDL_Keycode sym, Uint16 modifiers);
 
 }  // namespace pekemaru::platform

@@ -153,17 +153,22 @@ void WindowPlatform::copyToSurface(SDL_Surface* target, PixelRect grid) {
     const int scale = view_.scale;
     const Pixel* image = frame_->displayPixels();
     const int imageWidth = frame_->width();
+    const int cellHeight = frame_->cellSize().height;
     std::vector<Pixel> scaled;
-    if (scale > 1) scaled.resize(static_cast<std::size_t>(w.width));
+    scaled.resize(static_cast<std::size_t>(w.width));
     for (int y = w.y; y < w.y + w.height; ++y) {
         const int gy = view_.sourceY + (y - view_.content.y) / scale;
         const int gx = view_.sourceX + (w.x - view_.content.x) / scale;
         const Pixel* source = image + static_cast<std::size_t>(gy) * imageWidth + gx;
-        if (scale > 1) {
+        const bool composed =
+            std::any_of(preeditRuns_.begin(), preeditRuns_.end(),
+                        [&](const PreeditRun& run) { return run.row == gy / cellHeight; });
+        if (scale > 1 || composed) {
             for (int x = w.x; x < w.x + w.width; ++x) {
                 const int sx = view_.sourceX + (x - view_.content.x) / scale;
+                const Pixel* over = composed ? preeditPixel(sx, gy) : nullptr;
                 scaled[static_cast<std::size_t>(x - w.x)] =
-                    image[static_cast<std::size_t>(gy) * imageWidth + sx];
+                    over != nullptr ? *over : image[static_cast<std::size_t>(gy) * imageWidth + sx];
             }
             source = scaled.data();
         }
@@ -232,7 +237,63 @@ void WindowPlatform::setCaret(bool visible, int column, int row) {
     caretPhase_ = true;
     nextBlinkMs_ = SDL_GetTicks() + caretBlinkMs;
     if (caretDrawn()) extraDamage_.push_back(caretRect());
+    // An open composition moves along with the caret.
+    if (!preeditShown_.empty()) showPreedit();
     placeInputRect();
+}
+
+void WindowPlatform::setLineInput(bool active) {
+    if (active == translator_.lineInput()) return;
+    translator_.setLineInput(active);
+    if (!preeditShown_.empty()) showPreedit();
+    // The input method composes only during line input; outside it, it gets no keys.
+    if (active) {
+        SDL_StartTextInput();
+        placeInputRect();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
+void WindowPlatform::showPreedit() {
+    damagePreedit();
+    preeditShown_ = translator_.preedit();
+    preeditRuns_ = layoutPreedit(preeditShown_, caretColumn_, caretRow_);
+    if (!preeditRuns_.empty()) {
+        if (!preeditFrame_) preeditFrame_ = std::make_unique<Framebuffer>(*glyphs_);
+        // In reverse: the cells filled with white, the glyphs in the background colour.
+        for (const PreeditRun& run : preeditRuns_) {
+            std::vector<DisplayCell> cells;
+            for (const char byte : run.bytes)
+                cells.push_back({static_cast<std::uint8_t>(byte), Rgb{255, 255, 255}, true});
+            preeditFrame_->drawRun(run.row, run.column, cells, background_);
+        }
+        preeditFrame_->clearDamage();
+    }
+    damagePreedit();
+}
+
+void WindowPlatform::damagePreedit() {
+    const CellSize cell = frame_->cellSize();
+    for (const PreeditRun& run : preeditRuns_) {
+        extraDamage_.push_back({run.column * cell.width, run.row * cell.height,
+                                static_cast<int>(run.bytes.size()) * cell.width, cell.height});
+        presentDue_ = true;
+    }
+}
+
+const Pixel* WindowPlatform::preeditPixel(int x, int y) const {
+    const CellSize cell = frame_->cellSize();
+    const int column = x / cell.width;
+    const int row = y / cell.height;
+    for (const PreeditRun& run : preeditRuns_) {
+        if (run.row == row && column >= run.column &&
+            column < run.column + static_cast<int>(run.bytes.size())) {
+            return preeditFrame_->displayPixels() + static_cast<std::size_t>(y) * frame_->width() +
+                   x;
+        }
+    }
+    return nullptr;
 }
 
 void WindowPlatform::placeInputRect() {

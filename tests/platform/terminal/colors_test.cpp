@@ -9,28 +9,71 @@
 namespace pekemaru::platform {
 namespace {
 
-TEST(TerminalColors, DirectColourWhereTheTerminalSaysItHasIt) {
+// The variables of a terminal program that sets `field` to `value`.
+EmulatorVariables setting(std::string EmulatorVariables::*field, const char* value,
+                          bool multiplexer = false) {
+    EmulatorVariables emulator;
+    emulator.*field = value;
+    emulator.multiplexer = multiplexer;
+    return emulator;
+}
+
+TEST(TerminalColors, DepthFromTerminfoColortermAndTheTerminalProgram) {
     struct Case {
+        const char* what;
+        const char* term;
+        int colors;  // terminfo's number of colours
+        bool rgb;    // terminfo's flag RGB
         const char* colorterm;
-        int colors;
-        bool rgb;
+        EmulatorVariables emulator;
         ColorDepth depth;
         bool noColor = false;
     };
+    const EmulatorVariables none;
+    const auto xterm = [](const char* v) { return setting(&EmulatorVariables::xtermVersion, v); };
+    const auto mlterm = [](const char* v) { return setting(&EmulatorVariables::mlterm, v); };
+    const auto vte = [](const char* v) { return setting(&EmulatorVariables::vteVersion, v); };
+    const EmulatorVariables xterm379 = xterm("XTerm(379)");
+    const EmulatorVariables mlterm39 = mlterm("3.9.0");
+    using enum ColorDepth;
     const std::vector<Case> cases{
-        {"truecolor", 8, false, ColorDepth::Direct},
-        {"24bit", 256, false, ColorDepth::Direct},
-        {"", 8, true, ColorDepth::Direct},
-        {"", 256, false, ColorDepth::Palette256},
-        {"yes", 256, false, ColorDepth::Palette256},
-        {"", 8, false, ColorDepth::Palette8},
-        {"", -1, false, ColorDepth::Palette8},
+        // What the terminal says for itself decides, as before.
+        {"COLORTERM truecolor", "xterm", 8, false, "truecolor", none, Direct},
+        {"COLORTERM 24bit", "xterm-256color", 256, false, "24bit", none, Direct},
+        {"terminfo RGB", "xterm-direct", 8, true, "", none, Direct},
+        {"terminfo 256", "xterm-256color", 256, false, "", none, Palette256},
+        {"another COLORTERM", "xterm-256color", 256, false, "yes", none, Palette256},
+        {"terminfo 8", "xterm", 8, false, "", none, Palette8},
+        {"no entry", "", -1, false, "", none, Palette8},
+        // The terminal program raises what an 8-colour entry says.
+        {"uxterm", "xterm", 8, false, "", xterm379, Direct},
+        {"xterm before direct colour", "xterm", 8, false, "", xterm("XTerm(330)"), Palette256},
+        {"xterm with an odd version", "xterm", 8, false, "", xterm("XTerm"), Palette256},
+        {"mlterm", "mlterm", 8, false, "", mlterm39, Direct},
+        {"mlterm 3.8", "mlterm", 8, false, "", mlterm("3.8.9"), Palette256},
+        {"mlterm 4", "mlterm", 8, false, "", mlterm("4.0"), Direct},
+        {"VTE 0.70", "xterm-256color", 256, false, "", vte("7006"), Direct},
+        {"VTE 0.34", "xterm", 8, false, "", vte("3409"), Palette256},
+        {"Konsole", "xterm-256color", 256, false, "",
+         setting(&EmulatorVariables::konsoleVersion, "220401"), Direct},
+        {"kitty", "xterm-kitty", 256, false, "", setting(&EmulatorVariables::kittyWindowId, "1"),
+         Direct},
+        // ... and never lowers what the entry or COLORTERM say.
+        {"old xterm, RGB entry", "xterm-direct", 8, true, "", xterm("XTerm(200)"), Direct},
+        {"old VTE, COLORTERM", "xterm", 8, false, "truecolor", vte("2900"), Direct},
+        // Inside tmux or screen the variables describe the terminal outside it.
+        {"tmux by TERM", "screen", 8, false, "", xterm379, Palette8},
+        {"tmux-256color", "tmux-256color", 256, false, "", mlterm39, Palette256},
+        {"screen by STY", "xterm", 8, false, "",
+         setting(&EmulatorVariables::xtermVersion, "XTerm(379)", true), Palette8},
+        {"COLORTERM in tmux", "screen", 8, false, "truecolor", xterm379, Direct},
         // NO_COLOR wins over everything the terminal offers.
-        {"truecolor", 256, true, ColorDepth::Monochrome, true},
+        {"NO_COLOR", "xterm-256color", 256, true, "truecolor", xterm379, Monochrome, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.colorterm) + " " + std::to_string(c.colors));
-        EXPECT_EQ(chooseColorDepth(c.colorterm, c.colors, c.rgb, c.noColor), c.depth);
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(chooseColorDepth(c.term, c.colorterm, c.colors, c.rgb, c.emulator, c.noColor),
+                  c.depth);
     }
 }
 

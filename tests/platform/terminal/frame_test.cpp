@@ -33,17 +33,24 @@ void draw(CellGrid& grid, int row, int column, std::u8string_view utf8, Rgb ink,
     grid.drawRun(row, column, cells, reverseGlyph);
 }
 
+using Erase = ScreenEmulator::EraseCharacters;
+
 struct Terminal {
     const char* what;
     int ambiguousWidth;
     bool eraseWithBackground;
+    Erase erase;
+
+    ScreenEmulator screen() const { return ScreenEmulator(80, 24, ambiguousWidth, erase); }
 };
 
 const std::vector<Terminal> terminals{
-    {"ambiguous characters one column wide (tmux)", 1, false},
-    {"ambiguous characters two columns wide", 2, false},
-    {"one column wide, erasing with the background", 1, true},
-    {"two columns wide, erasing with the background", 2, true},
+    {"ambiguous characters one column wide (tmux)", 1, false, Erase::Columns},
+    {"ambiguous characters two columns wide", 2, false, Erase::Columns},
+    {"one column wide, erasing with the background", 1, true, Erase::Columns},
+    {"two columns wide, erasing with the background", 2, true, Erase::Columns},
+    {"erasing leaves wide characters (mlterm)", 1, true, Erase::KeepsWide},
+    {"two columns wide, erasing leaves wide characters", 2, true, Erase::KeepsWide},
 };
 
 FrameStyle directStyle(const Terminal& terminal) {
@@ -76,7 +83,7 @@ TEST(TerminalFrame, ScreenReadsBackCellForCell) {
         FrameWriter writer(directStyle(terminal), charset);
         std::string frame;
         writer.write(grid, Caret{}, 80, frame);
-        ScreenEmulator screen(80, 24, terminal.ambiguousWidth);
+        ScreenEmulator screen = terminal.screen();
         screen.feed(frame);
         EXPECT_EQ(screen.garbage(), "");
 
@@ -170,7 +177,7 @@ TEST(TerminalFrame, ChangesWrittenOneByOneEndAsAFreshScreen) {
         };
         TerminalCharset charset("UTF-8");
         FrameWriter writer(directStyle(terminal), charset);
-        ScreenEmulator screen(80, 24, terminal.ambiguousWidth);
+        ScreenEmulator screen = terminal.screen();
         CellGrid grid;
         Caret caret;
         for (int step = 0; step < 300; ++step) {
@@ -203,13 +210,72 @@ TEST(TerminalFrame, ChangesWrittenOneByOneEndAsAFreshScreen) {
 
             TerminalCharset freshCharset("UTF-8");
             FrameWriter fresh(directStyle(terminal), freshCharset);
-            ScreenEmulator freshScreen(80, 24, terminal.ambiguousWidth);
+            ScreenEmulator freshScreen = terminal.screen();
             std::string full;
             fresh.write(grid, caret, 80, full);
             freshScreen.feed(full);
             SCOPED_TRACE("step " + std::to_string(step));
             expectSameScreen(screen, freshScreen);
             ASSERT_EQ(screen.garbage(), "");
+        }
+    }
+}
+
+// A row of a screen, then the next screen over it: the terminal shows what a fresh
+// redraw shows, also where erasing characters leaves wide ones standing (the cells
+// behind them would keep fragments of earlier screens, and the writer skips cells it
+// believes blank).
+TEST(TerminalFrame, ErasedRowsLeaveNothingBehind) {
+    struct Row {
+        const char* what;
+        std::u8string_view text;
+    };
+    const Row rows[] = {
+        {"a run of double-width characters", u8"問題ファイル読み込み中"},
+        {"ambiguous-width glyphs", u8"○正解 ×ダメ ○×○×"},
+        {"double-width characters, then ASCII", u8"ＷＩＮＫproject"},
+        {"ASCII", u8"HIT ANY KEY to go on"},
+    };
+    struct Next {
+        const char* what;
+        Rgb background;
+        std::u8string_view text;  // written one column to the right of the row, after the clear
+    };
+    const Next nexts[] = {
+        {"cleared in the same colour", darkGreen, u8""},
+        {"cleared in another colour", {0, 0, 0}, u8""},
+        {"cleared, then a text over it", darkGreen, u8"ver6.0 for windows"},
+    };
+    for (const Terminal& terminal : terminals) {
+        for (const Row& row : rows) {
+            for (const Next& next : nexts) {
+                SCOPED_TRACE(std::string(terminal.what) + "; " + row.what + "; " + next.what);
+                CellGrid grid;
+                grid.clear(darkGreen);
+                draw(grid, 11, 32, row.text, white);
+                TerminalCharset charset("UTF-8");
+                FrameWriter writer(directStyle(terminal), charset);
+                ScreenEmulator screen = terminal.screen();
+                std::string frame;
+                writer.write(grid, Caret{}, 80, frame);
+                screen.feed(frame);
+
+                // The clear is shown before the next screen's text is written.
+                grid.clear(next.background);
+                frame.clear();
+                writer.write(grid, Caret{}, 80, frame);
+                draw(grid, 11, 33, next.text, white);
+                writer.write(grid, Caret{}, 80, frame);
+                screen.feed(frame);
+
+                TerminalCharset freshCharset("UTF-8");
+                FrameWriter fresh(directStyle(terminal), freshCharset);
+                ScreenEmulator freshScreen = terminal.screen();
+                frame.clear();
+                fresh.write(grid, Caret{}, 80, frame);
+                freshScreen.feed(frame);
+                expectSameScreen(screen, freshScreen);
+            }
         }
     }
 }

@@ -28,10 +28,11 @@ bool ambiguous(char32_t c) {
 
 }  // namespace
 
-ScreenEmulator::ScreenEmulator(int columns, int rows, int ambiguousWidth)
+ScreenEmulator::ScreenEmulator(int columns, int rows, int ambiguousWidth, EraseCharacters erase)
     : columns_(columns),
       rows_(rows),
       ambiguousWidth_(ambiguousWidth),
+      erase_(erase),
       cells_(static_cast<std::size_t>(columns * rows)) {}
 
 ScreenEmulator::Cell& ScreenEmulator::at(int row, int column) {
@@ -160,8 +161,12 @@ void ScreenEmulator::csi(std::string_view parameters, char final) {
             column_ = std::min(column_ + arg(0, 1), columns_ - 1);
             break;
         case 'X':
-            for (int c = column_; c < std::min(column_ + arg(0, 1), columns_); ++c)
+            for (int c = column_; c < std::min(column_ + arg(0, 1), columns_); ++c) {
+                const bool wide =
+                    at(row_, c).text.empty() || (c + 1 < columns_ && at(row_, c + 1).text.empty());
+                if (wide && erase_ == EraseCharacters::KeepsWide) break;
                 eraseCell(row_, c);
+            }
             break;
         case 'J':
             if (arg(0, 0) == 2) {

@@ -13,6 +13,11 @@ namespace pekemaru::testing {
 // or two, as chosen; wide characters two. Sequences it does not know are skipped.
 class ScreenEmulator {
   public:
+    // How ECH (erase characters) treats wide characters: blanking every column, as xterm
+    // and VTE do, or, like mlterm, leaving a wide character standing together with the
+    // rest of the erased columns after it.
+    enum class EraseCharacters { Columns, KeepsWide };
+
     struct Color {
         int kind = 0;   // 0 the terminal's default, 1 direct (rgb), 2 palette index
         int value = 0;  // 0xRRGGBB, or the palette index (0..255)
@@ -25,7 +30,8 @@ class ScreenEmulator {
         bool reverse = false;  // written in reverse video (erased cells never are)
     };
 
-    ScreenEmulator(int columns, int rows, int ambiguousWidth);
+    ScreenEmulator(int columns, int rows, int ambiguousWidth,
+                   EraseCharacters erase = EraseCharacters::Columns);
 
     void feed(std::string_view bytes);
 
@@ -53,6 +59,7 @@ class ScreenEmulator {
     int columns_;
     int rows_;
     int ambiguousWidth_;
+    EraseCharacters erase_;
     std::vector<Cell> cells_;
     int row_ = 0;
     int column_ = 0;

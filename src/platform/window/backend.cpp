@@ -1,6 +1,7 @@
 #include "platform/window/backend.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include "platform/codepage/cp932.h"
 #include "platform/window/dpi.h"
 #include "platform/window/icon.h"
+#include "platform/window/input_method.h"
 
 namespace pekemaru::platform {
 
@@ -130,8 +132,8 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     // At start the window is black.
     self.redrawWindow();
     self.x11_.attach(self.window_);
-    self.lastPumpMs_ = SDL_GetTicks();
-    self.lastLookMs_ = self.lastPumpMs_;
+    self.inputMethod_ = inputMethodOverDbus();
+    self.lastLookMs_ = SDL_GetTicks();
     return platform;
 }
 
@@ -144,10 +146,12 @@ WindowPlatform::~WindowPlatform() {
 
 void WindowPlatform::drawRun(int row, int column, std::span<const DisplayCell> cells,
                              Rgb reverseGlyph) {
+    idleRun_.end();
     frame_->drawRun(row, column, cells, reverseGlyph);
 }
 
 void WindowPlatform::clear(Rgb color) {
+    idleRun_.end();
     frame_->clear(color);
     // The margins of a scaled view take the new background as well.
     if (background_ != color) {
@@ -157,10 +161,12 @@ void WindowPlatform::clear(Rgb color) {
 }
 
 void WindowPlatform::scrollUp() {
+    idleRun_.end();
     frame_->scrollUp();
 }
 
 bool WindowPlatform::paint(int x, int y, Rgb color) {
+    idleRun_.end();
     return frame_->paint(x, y, color);
 }
 
@@ -192,7 +198,6 @@ void WindowPlatform::takeSdlEvents() {
 }
 
 void WindowPlatform::afterPump(std::uint32_t now) {
-    lastPumpMs_ = now;
     lastLookMs_ = now;
     blinkCaret(now);
     if (presentDue_ && now - lastUploadMs_ >= frameMs_) flush();
@@ -245,43 +250,67 @@ bool WindowPlatform::takeEvent(Event& event) {
     if (pending_.empty()) return false;
     event = std::move(pending_.front());
     pending_.pop_front();
-    idlePasses_ = 0;
+    idleRun_.end();
     return true;
 }
 
 bool WindowPlatform::waitEvent(std::uint32_t deadline) {
+    idleRun_.end();
     for (;;) {
         pump();
         if (!pending_.empty()) return true;
         // Nothing is left unshown while the program waits.
         if (presentDue_) flush();
+        audio_.closeIfDue();
         const std::uint32_t now = SDL_GetTicks();
         const auto remaining = static_cast<std::int32_t>(deadline - now);
         if (remaining <= 0 || closed_) return false;
-        std::int32_t timeout = remaining;
-        if (caretVisible_ && focused_)
-            timeout = std::min(timeout, static_cast<std::int32_t>(nextBlinkMs_ - now));
-        SDL_WaitEventTimeout(nullptr, std::max<std::int32_t>(timeout, 1));
+        SDL_WaitEventTimeout(nullptr, std::max(1, ownTimeout(remaining)));
     }
 }
 
-void WindowPlatform::idle() {
-    if (++idlePasses_ < idlePassesBeforeNap || closed_) return;
-    // Nothing happens: nap until an event arrives, for a few milliseconds at most.
+void WindowPlatform::idle(bool waitingForKey) {
+    if (closed_) return;
+    if (!idleRun_.batch(waitingForKey)) {
+        // Busy: what the program drew is shown within a frame all the same.
+        if (presentDue_ && SDL_GetTicks() - lastUploadMs_ >= frameMs_) flush();
+        return;
+    }
+    // The program sits in a polling loop: block until an event, or a deadline of ours.
     if (presentDue_) flush();
+    audio_.closeIfDue();
+    pump();  // also sends what Xlib holds for the server
+    if (!pending_.empty()) return;
+    const int timeout = ownTimeout(-1);
     if (!x11_.connected()) {
-        SDL_WaitEventTimeout(nullptr, 1);
+        SDL_WaitEventTimeout(nullptr, timeout);
         takeSdlEvents();
         return;
     }
-    // On X the nap is a poll of the connection; SDL is pumped only when it has something
-    // to read (or now and then), which keeps an idle loop at a fraction of a percent.
-    if (!x11_.eventsQueued() && SDL_GetTicks() - lastPumpMs_ < quietPumpIntervalMs &&
-        !x11_.waitReadable(napMs)) {
-        lastLookMs_ = SDL_GetTicks();
-        return;
-    }
+    // On X the block is a poll of the connection, and SDL is pumped when it has something
+    // to read (or a deadline came).
+    if (!x11_.eventsQueued()) x11_.waitReadable(timeout);
     pump();
+}
+
+int WindowPlatform::ownTimeout(int timeout) {
+    const auto sooner = [&timeout](int ms) {
+        ms = std::max(0, ms);
+        timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    };
+    const std::uint32_t now = SDL_GetTicks();
+    if (caretVisible_ && focused_) sooner(static_cast<std::int32_t>(nextBlinkMs_ - now));
+    if (presentDue_) sooner(static_cast<std::int32_t>(lastUploadMs_ + frameMs_ - now));
+    if (const auto close = audio_.closeDue()) {
+        const auto ms =
+            std::chrono::ceil<std::chrono::milliseconds>(*close - AudioOutput::Clock::now())
+                .count();
+        sooner(static_cast<int>(std::min<long long>(ms, 1 << 30)));
+    }
+    // An input method talks to SDL over D-Bus, which the X connection does not show: while
+    // one can compose, SDL is pumped now and then.
+    if (inputMethod_ && SDL_IsTextInputActive() == SDL_TRUE) sooner(inputMethodPumpMs);
+    return timeout;
 }
 
 // ---- clocks, sound, messages ----
@@ -294,6 +323,7 @@ TimeOfDay WindowPlatform::localTime() {
 }
 
 void WindowPlatform::playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {
+    idleRun_.end();
     // What the program showed before the sound is seen while it plays.
     if (presentDue_) flush();
     audio_.playToEnd(sound, fromMs, toMs);

@@ -11,6 +11,7 @@
 #include "platform/audio/output.h"
 #include "platform/drawing/framebuffer.h"
 #include "platform/drawing/glyph_source.h"
+#include "platform/idle_run.h"
 #include "platform/platform.h"
 #include "platform/window/events.h"
 #include "platform/window/view.h"
@@ -62,7 +63,7 @@ class WindowPlatform final : public Platform {
     }
     bool takeEvent(Event& event) override;
     bool waitEvent(std::uint32_t deadline) override;
-    void idle() override;
+    void idle(bool waitingForKey) override;
 
     std::uint32_t milliseconds() override { return SDL_GetTicks(); }
     TimeOfDay localTime() override;
@@ -70,11 +71,15 @@ class WindowPlatform final : public Platform {
     WaveLoad loadWave(const std::string& path) override { return audio_.loadWave(path); }
     void playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) override;
     void startSound(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) override {
+        idleRun_.end();
         audio_.startSound(sound, fromMs, toMs);
     }
     void stopSound() override { audio_.stopSound(); }
     bool soundPlaying() override { return audio_.soundPlaying(); }
-    void beep() override { audio_.beep(); }
+    void beep() override {
+        idleRun_.end();
+        audio_.beep();
+    }
 
     void showMessage(std::string_view title, std::string_view text) override;
     void closeWindow() override;
@@ -86,12 +91,10 @@ class WindowPlatform final : public Platform {
   private:
     static constexpr std::uint32_t pollsPerClockRead = 16;
     static constexpr std::uint32_t pumpIntervalMs = 1;
-    // While napping, SDL is pumped at least this often even when the X connection stays
-    // quiet (input methods talk over D-Bus, not X).
-    static constexpr std::uint32_t quietPumpIntervalMs = 10;
+    // While blocked with an input method able to compose, SDL is pumped this often (the
+    // input method talks over D-Bus, not over the X connection).
+    static constexpr int inputMethodPumpMs = 10;
     static constexpr std::uint32_t caretBlinkMs = 530;
-    static constexpr int idlePassesBeforeNap = 256;
-    static constexpr int napMs = 4;  // a nap on X ends at once when input arrives
 
     WindowPlatform() = default;
 
@@ -101,6 +104,9 @@ class WindowPlatform final : public Platform {
     void takeSdlEvents();  // SDL's queue into pending_, without pumping
     void afterPump(std::uint32_t now);
     void handle(const SDL_Event& sdl);
+    // The sooner of `timeout` (milliseconds, -1: none) and the deadlines of our own: the
+    // caret's blink, a present held back, the audio device to close, an input method.
+    int ownTimeout(int timeout);
 
     // present.cpp
     void flush();  // uploads everything damaged
@@ -132,10 +138,10 @@ class WindowPlatform final : public Platform {
     std::deque<Event> pending_;
     std::vector<Event> translated_;
     std::uint32_t pollCount_ = 0;
-    std::uint32_t lastPumpMs_ = 0;
-    std::uint32_t lastLookMs_ = 0;  // last pump, or last nap that found X quiet
+    std::uint32_t lastLookMs_ = 0;  // last pump
     X11Waiter x11_;
-    int idlePasses_ = 0;
+    IdleRun idleRun_;
+    bool inputMethod_ = false;  // an input method may send text over D-Bus
     bool closed_ = false;
 
     // Presenting.

@@ -68,7 +68,7 @@ SDL_Surface* WindowPlatform::surface() {
 
 void WindowPlatform::present() {
     if (frame_->damage().empty() && extraDamage_.empty() && !redrawDue_) return;
-    idlePasses_ = 0;
+    idleRun_.end();
     presentDue_ = true;
     if (SDL_GetTicks() - lastUploadMs_ >= frameMs_) flush();
 }
@@ -224,6 +224,7 @@ void WindowPlatform::blinkCaret(std::uint32_t now) {
 
 void WindowPlatform::setCaret(bool visible, int column, int row) {
     if (visible == caretVisible_ && column == caretColumn_ && row == caretRow_) return;
+    idleRun_.end();
     if (caretDrawn()) extraDamage_.push_back(caretRect());
     caretVisible_ = visible;
     caretColumn_ = std::clamp(column, 0, Framebuffer::columns - 1);

@@ -78,6 +78,7 @@ Bounds floodFill(std::vector<Pixel>& image, int width, int height, int x, int y,
 bool Framebuffer::paint(int x, int y, Rgb color) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return true;
     const Pixel pixel = toPixel(color);
+    settleAll();
     try {
         std::vector<Seed> seeds;
         seeds.reserve(static_cast<std::size_t>(height_) * 2);

@@ -361,6 +361,8 @@ TimeOfDay TerminalPlatform::localTime() {
 // ---- sound ----
 
 WaveLoad TerminalPlatform::loadWave(const std::string& path) {
+    idleRun_.end();
+    flush();  // reading and converting the file takes a while
     return audio_.loadWave(path);
 }
 

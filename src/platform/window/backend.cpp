@@ -224,7 +224,8 @@ void WindowPlatform::handle(const SDL_Event& sdl) {
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 focused_ = sdl.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
                 caretPhase_ = true;
-                nextBlinkMs_ = SDL_GetTicks() + caretBlinkMs;
+                blinkStartMs_ = SDL_GetTicks();
+                nextBlinkMs_ = blinkStartMs_ + caretBlinkMs;
                 if (caretVisible_) {
                     extraDamage_.push_back(caretRect());
                     presentDue_ = true;
@@ -299,7 +300,7 @@ int WindowPlatform::ownTimeout(int timeout) {
         timeout = timeout < 0 ? ms : std::min(timeout, ms);
     };
     const std::uint32_t now = SDL_GetTicks();
-    if (caretVisible_ && focused_) sooner(static_cast<std::int32_t>(nextBlinkMs_ - now));
+    if (caretBlinks()) sooner(static_cast<std::int32_t>(nextBlinkMs_ - now));
     if (presentDue_) sooner(static_cast<std::int32_t>(lastUploadMs_ + frameMs_ - now));
     if (const auto close = audio_.closeDue()) {
         const auto ms =
@@ -320,6 +321,14 @@ TimeOfDay WindowPlatform::localTime() {
     std::tm local{};
     localtime_r(&now, &local);
     return {local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+WaveLoad WindowPlatform::loadWave(const std::string& path) {
+    idleRun_.end();
+    // Reading and converting a file takes a while: what the program showed before is
+    // seen meanwhile.
+    if (presentDue_) flush();
+    return audio_.loadWave(path);
 }
 
 void WindowPlatform::playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {

@@ -68,7 +68,7 @@ class WindowPlatform final : public Platform {
     std::uint32_t milliseconds() override { return SDL_GetTicks(); }
     TimeOfDay localTime() override;
 
-    WaveLoad loadWave(const std::string& path) override { return audio_.loadWave(path); }
+    WaveLoad loadWave(const std::string& path) override;
     void playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) override;
     void startSound(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) override {
         idleRun_.end();
@@ -95,6 +95,8 @@ class WindowPlatform final : public Platform {
     // input method talks over D-Bus, not over the X connection).
     static constexpr int inputMethodPumpMs = 10;
     static constexpr std::uint32_t caretBlinkMs = 530;
+    // How long the caret blinks after it was last moved or the window focused.
+    static constexpr std::int32_t caretBlinkForMs = 10000;
 
     WindowPlatform() = default;
 
@@ -119,6 +121,12 @@ class WindowPlatform final : public Platform {
     PixelRect caretRect() const;
     void placeInputRect();
     bool caretDrawn() const { return caretVisible_ && caretPhase_ && focused_; }
+    // Whether a blink is still to come: shown and focused, and not yet steady.
+    bool caretBlinks() const {
+        return caretVisible_ && focused_ &&
+               (!caretPhase_ ||
+                static_cast<std::int32_t>(nextBlinkMs_ - blinkStartMs_) <= caretBlinkForMs);
+    }
     SDL_Surface* surface();
 
     // mouse.cpp
@@ -164,6 +172,7 @@ class WindowPlatform final : public Platform {
     int caretRow_ = 0;
     bool caretPhase_ = true;
     std::uint32_t nextBlinkMs_ = 0;
+    std::uint32_t blinkStartMs_ = 0;  // when it was last moved, or the window focused
     bool focused_ = false;
 };
 

@@ -214,9 +214,12 @@ void WindowPlatform::drawScrollBars(SDL_Surface* target) {
 }
 
 void WindowPlatform::blinkCaret(std::uint32_t now) {
-    if (!caretVisible_ || !focused_) return;
+    if (!caretBlinks()) return;
     if (static_cast<std::int32_t>(now - nextBlinkMs_) < 0) return;
-    caretPhase_ = !caretPhase_;
+    // Left alone, the caret stops blinking and stays shown (as desktop toolkits do), so
+    // that a prompt nobody types at lets the program sleep.
+    const bool tired = static_cast<std::int32_t>(now - blinkStartMs_) >= caretBlinkForMs;
+    caretPhase_ = tired ? true : !caretPhase_;
     nextBlinkMs_ = now + caretBlinkMs;
     extraDamage_.push_back(caretRect());
     presentDue_ = true;
@@ -231,7 +234,8 @@ void WindowPlatform::setCaret(bool visible, int column, int row) {
     caretRow_ = std::clamp(row, 0, Framebuffer::rows - 1);
     // A moved caret shows at once and blinks from there.
     caretPhase_ = true;
-    nextBlinkMs_ = SDL_GetTicks() + caretBlinkMs;
+    blinkStartMs_ = SDL_GetTicks();
+    nextBlinkMs_ = blinkStartMs_ + caretBlinkMs;
     if (caretDrawn()) extraDamage_.push_back(caretRect());
     placeInputRect();
 }

@@ -239,6 +239,7 @@ void WindowPlatform::handle(const SDL_Event& sdl) {
             SDL_SetWindowMaximumSize(window_, frame_->width(), frame_->height());
         }
     }
+    if (sdl.type == SDL_KEYDOWN || sdl.type == SDL_TEXTEDITING) lastKeyMs_ = SDL_GetTicks();
     if (handleMouse(sdl)) return;
     translated_.clear();
     translator_.translate(sdl, translated_);
@@ -308,9 +309,11 @@ int WindowPlatform::ownTimeout(int timeout) {
                 .count();
         sooner(static_cast<int>(std::min<long long>(ms, 1 << 30)));
     }
-    // An input method talks to SDL over D-Bus, which the X connection does not show: while
-    // one can compose, SDL is pumped now and then.
-    if (inputMethod_ && SDL_IsTextInputActive() == SDL_TRUE) sooner(inputMethodPumpMs);
+    // An input method answers keys over D-Bus, which the X connection does not show: while
+    // it composes, and for a moment after each key, SDL is pumped now and then.
+    if (inputMethod_ && SDL_IsTextInputActive() == SDL_TRUE &&
+        (translator_.composing() || now - lastKeyMs_ < inputMethodAfterKeyMs))
+        sooner(inputMethodPumpMs);
     return timeout;
 }
 

@@ -91,9 +91,10 @@ class WindowPlatform final : public Platform {
   private:
     static constexpr std::uint32_t pollsPerClockRead = 16;
     static constexpr std::uint32_t pumpIntervalMs = 1;
-    // While blocked with an input method able to compose, SDL is pumped this often (the
-    // input method talks over D-Bus, not over the X connection).
+    // While an input method composes, and for a while after each key, a block pumps SDL
+    // this often: the input method's text comes over D-Bus, not over the X connection.
     static constexpr int inputMethodPumpMs = 10;
+    static constexpr std::uint32_t inputMethodAfterKeyMs = 1000;
     static constexpr std::uint32_t caretBlinkMs = 530;
     // How long the caret blinks after it was last moved or the window focused.
     static constexpr std::int32_t caretBlinkForMs = 10000;
@@ -150,6 +151,7 @@ class WindowPlatform final : public Platform {
     X11Waiter x11_;
     IdleRun idleRun_;
     bool inputMethod_ = false;  // an input method may send text over D-Bus
+    std::uint32_t lastKeyMs_ = 0;
     bool closed_ = false;
 
     // Presenting.

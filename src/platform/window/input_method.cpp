@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -15,8 +16,23 @@ std::string_view environment(const char* name) {
     return value == nullptr ? std::string_view{} : std::string_view{value};
 }
 
-// IBus writes the address of its daemon into a file of this folder for each display.
+std::string machineId() {
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::ifstream file(path);
+        std::string id;
+        if (file >> id) return id;
+    }
+    return {};
+}
+
+// IBus writes the address of its daemon into a file named after the machine and the
+// display: <machine id>-<host, "unix" when local>-<display number>.
 bool ibusBusFilePresent() {
+    const std::string_view display = environment("DISPLAY");
+    const std::size_t colon = display.rfind(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view host = colon == 0 ? "unix" : display.substr(0, colon);
+    const std::string_view number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
     std::filesystem::path folder;
     if (const std::string_view config = environment("XDG_CONFIG_HOME"); !config.empty())
         folder = config;
@@ -24,9 +40,9 @@ bool ibusBusFilePresent() {
         folder = std::filesystem::path(home) / ".config";
     else
         return false;
+    const std::string name = machineId() + "-" + std::string(host) + "-" + std::string(number);
     std::error_code error;
-    std::filesystem::directory_iterator files(folder / "ibus" / "bus", error);
-    return !error && files != std::filesystem::directory_iterator();
+    return std::filesystem::exists(folder / "ibus" / "bus" / name, error);
 }
 
 }  // namespace

@@ -82,6 +82,13 @@ class Framebuffer {
     // Carries out the fills owed to the rows of cells that pixel rows [top, bottom) touch.
     void settle(std::vector<Pixel>& image, OwedFills& owed, int top, int bottom) const;
     void settleAll() const;
+    // The one colour owed to every row of cells, if it is so.
+    static std::optional<Pixel> owedEverywhere(const OwedFills& owed) {
+        for (const std::optional<Pixel>& fill : owed) {
+            if (fill != owed[0]) return std::nullopt;
+        }
+        return owed[0];
+    }
     std::size_t index(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                static_cast<std::size_t>(x);

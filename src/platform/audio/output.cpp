@@ -225,6 +225,13 @@ std::optional<AudioOutput::Clock::time_point> AudioOutput::closeDue() const {
     return quietFrom_ + linger;
 }
 
+std::optional<int> AudioOutput::millisecondsUntilClose() const {
+    const std::optional<Clock::time_point> due = closeDue();
+    if (!due) return std::nullopt;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, 1 << 30));
+}
+
 void AudioOutput::closeIfDue(Clock::time_point now) {
     if (state_ != State::Open || now < quietFrom_ + linger) return;
     {

@@ -43,6 +43,8 @@ class AudioOutput {
     // When the open device is to be closed if nothing plays meanwhile; nullopt when it is
     // not open.
     std::optional<Clock::time_point> closeDue() const;
+    // The same as whole milliseconds from now (0 when due), for a backend's poll timeout.
+    std::optional<int> millisecondsUntilClose() const;
     // Closes the device when `now` is at or past closeDue() and nothing is to be heard;
     // when something still is, the linger starts again.
     void closeIfDue(Clock::time_point now = Clock::now());

@@ -269,10 +269,7 @@ int TerminalPlatform::ownTimeout(int timeout, std::uint32_t now) const {
     // A lone Escape counts as the key once its sequence has had time to follow.
     if (const auto escapeEnd = decoder_.deadline())
         sooner(static_cast<std::int32_t>(*escapeEnd - now));
-    if (const auto close = audio_.closeDue()) {
-        sooner(std::chrono::ceil<std::chrono::milliseconds>(*close - AudioOutput::Clock::now())
-                   .count());
-    }
+    if (const std::optional<int> close = audio_.millisecondsUntilClose()) sooner(*close);
     return timeout;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/window/backend.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -303,12 +302,7 @@ int WindowPlatform::ownTimeout(int timeout) {
     const std::uint32_t now = SDL_GetTicks();
     if (caretBlinks()) sooner(static_cast<std::int32_t>(nextBlinkMs_ - now));
     if (presentDue_) sooner(static_cast<std::int32_t>(lastUploadMs_ + frameMs_ - now));
-    if (const auto close = audio_.closeDue()) {
-        const auto ms =
-            std::chrono::ceil<std::chrono::milliseconds>(*close - AudioOutput::Clock::now())
-                .count();
-        sooner(static_cast<int>(std::min<long long>(ms, 1 << 30)));
-    }
+    if (const std::optional<int> close = audio_.millisecondsUntilClose()) sooner(*close);
     // An input method answers keys over D-Bus, which the X connection does not show: while
     // it composes, and for a moment after each key, SDL is pumped now and then.
     if (inputMethod_ && SDL_IsTextInputActive() == SDL_TRUE &&

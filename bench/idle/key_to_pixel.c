@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
                 latency = nowMs() - sent;
                 break;
             }
+            // A moment between looks, so that the server is not kept from the program's
+            // own drawing by a stream of image requests.
+            usleep(200);
         }
         XDestroyImage(before);
         if (latency < 0)

@@ -70,6 +70,12 @@ class Console {
     void requestBreak() { breakRequested_ = true; }
     // Empties the key queue.
     void clearKeys() { keys_.clear(); }
+    // Polls that found the key queue empty since the last call.
+    std::uint32_t takeEmptyPolls() {
+        const std::uint32_t polls = emptyPolls_;
+        emptyPolls_ = 0;
+        return polls;
+    }
     // Waits for events until a key is queued or a double-click arrives; throws ProgramEnd
     // when the window closes meanwhile.
     void waitForKeyOrClick();
@@ -94,6 +100,7 @@ class Console {
     bool breakRequested_ = false;
     bool shiftDown_ = false;
     bool ctrlDown_ = false;
+    std::uint32_t emptyPolls_ = 0;
     platform::CellSize cell_;
     TextCursor cursor_;
     ColorState colors_;

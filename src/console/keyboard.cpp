@@ -120,7 +120,10 @@ void Console::awaitEvents() {
 
 std::string Console::pollKey() {
     requireOpen();
-    if (keys_.empty()) return {};
+    if (keys_.empty()) {
+        ++emptyPolls_;
+        return {};
+    }
     const std::uint8_t code = keys_.take();
     switch (code) {
         case keycode::breakKey:

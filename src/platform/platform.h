@@ -106,9 +106,13 @@ class Platform {
     // whichever comes first; returns eventWaiting().
     virtual bool waitEvent(std::uint32_t deadline) = 0;
 
-    // Called when a statement found nothing to do; a backend may nap briefly after
-    // many idle passes in a row. Must not change anything the program shows or writes.
-    virtual void idle() {}
+    // Called once per batch of statements that found no event waiting. `waitingForKey`:
+    // the batch did nothing but find the keyboard empty, so the program waits for a key;
+    // after a few such batches in a row (an IdleRun) the backend blocks until an event, a
+    // signal or a deadline of its own (something still to show, the caret's blink, the
+    // audio device to close), with no timeout when there is none. Otherwise it returns
+    // promptly. Must not change anything the program shows or writes.
+    virtual void idle(bool waitingForKey) { (void)waitingForKey; }
 
     // ---- clocks ----
 

@@ -22,7 +22,10 @@ void RunControl::processEvents() {
 
 void RunControl::idlePass() {
     idleCountdown_ = idleBatch;
-    console_.platform().idle();
+    // The game's polling loops take two statements per poll; a batch with fewer polls does
+    // other work between them (files, numbers) that must not wait for a key.
+    const bool waitingForKey = console_.takeEmptyPolls() >= idleBatch / 4;
+    console_.platform().idle(waitingForKey);
 }
 
 void RunControl::takeBreak() {

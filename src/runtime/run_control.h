@@ -113,7 +113,7 @@ class RunControl {
     void idlePass();
     void takeBreak();
 
-    // Passes without an event between two calls of platform::Platform::idle().
+    // Passes without an event between two calls of platform::Platform::idle.
     static constexpr std::uint32_t idleBatch = 64;
 
     Console& console_;

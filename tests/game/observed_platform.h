@@ -57,7 +57,7 @@ class ObservedPlatform final : public platform::Platform {
         deadlines_.push_back(deadline);
         return inner_.waitEvent(deadline);
     }
-    void idle() override { inner_.idle(); }
+    void idle(bool waitingForKey) override { inner_.idle(waitingForKey); }
     std::uint32_t milliseconds() override { return inner_.milliseconds(); }
     platform::TimeOfDay localTime() override { return inner_.localTime(); }
     platform::WaveLoad loadWave(const std::string& path) override { return inner_.loadWave(path); }

@@ -47,6 +47,32 @@ TEST_F(RunControlTest, ManyIdleStatementsLetThePlatformNap) {
     EXPECT_LT(platform.idles, 10000);
 }
 
+// Only statements that keep finding the keyboard empty tell the platform that the program
+// waits for a key (it may then block): a loop doing other work between its polls must go on.
+TEST_F(RunControlTest, OnlyALoopOfEmptyPollsWaitsForAKey) {
+    struct Case {
+        const char* loop;
+        int statementsPerPoll;  // 0: no poll at all
+        bool waitsForKey;
+    };
+    for (const Case c :
+         {Case{"the game's polling loops", 2, true}, Case{"a poll alone", 1, true},
+          Case{"work with a poll now and then", 8, false}, Case{"work without polls", 0, false}}) {
+        SCOPED_TRACE(c.loop);
+        platform.idles = 0;
+        platform.keyWaits = 0;
+        console.takeEmptyPolls();  // none of the case before counts
+        for (int i = 1; i <= 10000; ++i) {
+            run.step();
+            if (c.statementsPerPoll > 0 && i % c.statementsPerPoll == 0) {
+                EXPECT_EQ(console.pollKey(), "");
+            }
+        }
+        EXPECT_GT(platform.idles, 0);
+        EXPECT_EQ(platform.keyWaits, c.waitsForKey ? platform.idles : 0);
+    }
+}
+
 TEST_F(RunControlTest, ReturnRestoresTheCallersLine) {
     run.setLine(14);
     run.callSubroutine([&] {

@@ -70,6 +70,7 @@ class ScriptedPlatform : public platform::Platform {
     int scrolls = 0;
     int waits = 0;  // calls of waitEvent
     int idles = 0;
+    int keyWaits = 0;  // idle batches that only found the keyboard empty
     int windowCloses = 0;
     std::vector<std::pair<std::string, std::string>> messages;  // title, text
     std::uint32_t now = 0;
@@ -132,7 +133,10 @@ class ScriptedPlatform : public platform::Platform {
         now = deadline;
         return false;
     }
-    void idle() override { ++idles; }
+    void idle(bool waitingForKey) override {
+        ++idles;
+        if (waitingForKey) ++keyWaits;
+    }
     std::uint32_t milliseconds() override { return now; }
     platform::TimeOfDay localTime() override { return timeOfDay; }
     platform::WaveLoad loadWave(const std::string&) override {

@@ -19,8 +19,6 @@ namespace pekemaru::platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int wantedRate = 48000;
 constexpr int wantedChannels = 2;
 constexpr int wantedBufferFrames = 512;  // about 11 ms: the unit of every delay here
@@ -167,8 +165,8 @@ void takeFromDevice(void* userdata, Uint8* stream, int length) {
 AudioOutput::AudioOutput() : shared_(std::make_unique<Shared>()) {}
 
 AudioOutput::~AudioOutput() {
-    if (state_ != State::Open) return;
-    SDL_CloseAudioDevice(device_);  // waits for the device's thread to end
+    if (state_ == State::Untried || state_ == State::Unavailable) return;
+    if (state_ == State::Open) SDL_CloseAudioDevice(device_);  // waits for its thread to end
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -180,31 +178,75 @@ bool AudioOutput::ready() {
         // backend without a window never reads; those signals keep their usual effect.
         if (SDL_WasInit(SDL_INIT_EVENTS) == 0) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        SDL_AudioSpec wanted{};
-        wanted.freq = wantedRate;
-        wanted.format = AUDIO_S16SYS;
-        wanted.channels = wantedChannels;
-        wanted.samples = wantedBufferFrames;
-        wanted.callback = takeFromDevice;
-        wanted.userdata = shared_.get();
-        SDL_AudioSpec obtained{};
-        device_ =
-            SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-        if (device_ == 0) {
+        if (!openDevice(true)) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
-        // The device's thread does not call back before it is unpaused.
+    } else if (state_ == State::Closed) {
+        const QuietStandardError quiet;
+        // Stays closed when the device has gone meanwhile; the next sound tries again.
+        if (!openDevice(false)) return false;
+    }
+    return state_ == State::Open;
+}
+
+bool AudioOutput::openDevice(bool firstTime) {
+    SDL_AudioSpec wanted{};
+    wanted.freq = firstTime ? wantedRate : shared_->format.sampleRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = static_cast<Uint8>(firstTime ? wantedChannels : shared_->format.channels);
+    wanted.samples = static_cast<Uint16>(firstTime ? wantedBufferFrames : shared_->bufferFrames);
+    wanted.callback = takeFromDevice;
+    wanted.userdata = shared_.get();
+    SDL_AudioSpec obtained{};
+    // Opened again, the device takes the format of the first time (SDL converts if it
+    // must): the sounds loaded so far were converted to it.
+    const int changes = firstTime ? SDL_AUDIO_ALLOW_FREQUENCY_CHANGE : 0;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, changes);
+    if (device_ == 0) return false;
+    // The device's thread does not call back before it is unpaused.
+    if (firstTime) {
         shared_->format = {obtained.freq, obtained.channels};
         shared_->bufferFrames = obtained.samples;
         shared_->tone = alertTone(shared_->format);
         shared_->toneNext = shared_->tone.size();
-        state_ = State::Open;
-        // It runs from now on, taking silence while nothing plays, so a sound starts
-        // within one buffer.
-        SDL_PauseAudioDevice(device_, 0);
     }
-    return state_ == State::Open;
+    state_ = State::Open;
+    quietFrom_ = Clock::now();
+    // It runs from now on, taking silence while nothing plays, so a sound starts within
+    // one buffer.
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+void AudioOutput::inUseUntil(Clock::time_point until) {
+    quietFrom_ = std::max(quietFrom_, until);
+}
+
+std::optional<AudioOutput::Clock::time_point> AudioOutput::closeDue() const {
+    if (state_ != State::Open) return std::nullopt;
+    return quietFrom_ + linger;
+}
+
+std::optional<int> AudioOutput::millisecondsUntilClose() const {
+    const std::optional<Clock::time_point> due = closeDue();
+    if (!due) return std::nullopt;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, 1 << 30));
+}
+
+void AudioOutput::closeIfDue(Clock::time_point now) {
+    if (state_ != State::Open || now < quietFrom_ + linger) return;
+    {
+        const std::lock_guard lock(shared_->mutex);
+        if (shared_->busy || shared_->toneNext < shared_->tone.size()) {
+            quietFrom_ = now;
+            return;
+        }
+    }
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    state_ = State::Closed;
 }
 
 AudioFormat AudioOutput::format() const {
@@ -235,6 +277,7 @@ void AudioOutput::startSound(const Sound& sound, std::uint32_t fromMs, std::uint
     shared_->last = span.last;
     shared_->busy = true;
     shared_->firstFrameTaken = false;
+    inUseUntil(Clock::now() + std::chrono::milliseconds(playedMilliseconds(sound, fromMs, toMs)));
 }
 
 void AudioOutput::playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {
@@ -268,6 +311,7 @@ void AudioOutput::playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint3
         shared_->sound.reset();
         shared_->busy = false;
     }
+    inUseUntil(Clock::now());
 }
 
 void AudioOutput::stopSound() {
@@ -288,6 +332,10 @@ void AudioOutput::beep() {
     if (!ready()) return;
     const std::lock_guard lock(shared_->mutex);
     shared_->toneNext = 0;
+    const auto toneFrames = shared_->tone.size() / static_cast<std::size_t>(format().channels);
+    inUseUntil(Clock::now() +
+               std::chrono::milliseconds(toneFrames * 1000 /
+                                         static_cast<std::size_t>(format().sampleRate)));
 }
 
 AudioOutput::Progress AudioOutput::progress() const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/audio/wave_sound.h"
@@ -11,9 +12,14 @@
 
 namespace pekemaru::platform {
 
-// The speakers, through an SDL audio device opened on first use and kept open for the
-// run. One sound plays at a time; the alert beep is mixed over it. Shared by the
-// backends that have speakers (window, terminal); each holds one.
+// The speakers, through an SDL audio device opened on first use. One sound plays at a
+// time; the alert beep is mixed over it. Shared by the backends that have speakers
+// (window, terminal); each holds one.
+//
+// The device's thread wakes every buffer while the device is open, even for silence: once
+// what was played has been heard and a short linger has passed, the backend closes it
+// (closeIfDue, at the time closeDue gives), and the next sound or beep opens it again in
+// the same format.
 //
 // When no device can be opened (no sound card, no sound server) that is remembered:
 // every later call is quick and silent, and loadWave says NoAudioOutput.
@@ -24,8 +30,25 @@ class AudioOutput {
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
-    // Opens the device if that has not been tried yet; whether it is open.
+    using Clock = std::chrono::steady_clock;
+
+    // How long the device stays open after what it played has been heard.
+    static constexpr auto linger = std::chrono::milliseconds(500);
+
+    // Opens the device if that has not been tried yet, or again after closeIfDue; whether
+    // it is open.
     bool ready();
+
+    // Whether the device is open now (its thread runs).
+    bool deviceOpen() const { return state_ == State::Open; }
+    // When the open device is to be closed if nothing plays meanwhile; nullopt when it is
+    // not open.
+    std::optional<Clock::time_point> closeDue() const;
+    // The same as whole milliseconds from now (0 when due), for a backend's poll timeout.
+    std::optional<int> millisecondsUntilClose() const;
+    // Closes the device when `now` is at or past closeDue() and nothing is to be heard;
+    // when something still is, the linger starts again.
+    void closeIfDue(Clock::time_point now = Clock::now());
 
     // The format sounds are converted to; meaningful once ready() is true.
     AudioFormat format() const;
@@ -56,9 +79,14 @@ class AudioOutput {
     struct Shared;  // what the device's thread and the program's thread share
 
   private:
-    enum class State { Untried, Open, Unavailable };
+    enum class State { Untried, Open, Closed, Unavailable };
+    bool openDevice(bool firstTime);
+    // What is played now is to be heard until `until` (at least).
+    void inUseUntil(Clock::time_point until);
+
     State state_ = State::Untried;
     std::uint32_t device_ = 0;
+    Clock::time_point quietFrom_;  // what was played has been heard by then
     std::unique_ptr<Shared> shared_;
 };
 

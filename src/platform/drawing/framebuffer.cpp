@@ -43,6 +43,7 @@ void Framebuffer::drawRun(int row, int column, std::span<const DisplayCell> cell
 
     const int y = row * cell_.height;
     const PixelRect rect{column * cell_.width, y, count * cell_.width, cell_.height};
+    settle(display_, displayFill_, y, y + cell_.height);
     restoreFromPlane(rect);
     addDamage(rect);
 
@@ -72,12 +73,42 @@ void Framebuffer::drawRun(int row, int column, std::span<const DisplayCell> cell
 }
 
 void Framebuffer::clear(Rgb color) {
-    std::fill(plane_.begin(), plane_.end(), toPixel(color));
-    std::fill(display_.begin(), display_.end(), toPixel(color));
+    // Most screens draw a few rows after a clear: the rest is filled when it is looked at.
+    planeFill_.fill(toPixel(color));
+    displayFill_.fill(toPixel(color));
     addDamage({0, 0, width_, height_});
 }
 
+void Framebuffer::settle(std::vector<Pixel>& image, OwedFills& owed, int top, int bottom) const {
+    const int first = std::max(0, top / cell_.height);
+    const int last = std::min(rows - 1, (bottom - 1) / cell_.height);
+    for (int band = first; band <= last; ++band) {
+        std::optional<Pixel>& fill = owed[static_cast<std::size_t>(band)];
+        if (!fill) continue;
+        const auto begin =
+            image.begin() + static_cast<std::ptrdiff_t>(index(0, band * cell_.height));
+        std::fill(begin, begin + static_cast<std::ptrdiff_t>(index(0, cell_.height)), *fill);
+        fill.reset();
+    }
+}
+
+void Framebuffer::settleAll() const {
+    settle(plane_, planeFill_, 0, height_);
+    settle(display_, displayFill_, 0, height_);
+}
+
+const Pixel* Framebuffer::displayPixels() const {
+    settle(display_, displayFill_, 0, height_);
+    return display_.data();
+}
+
+const Pixel* Framebuffer::planePixels() const {
+    settle(plane_, planeFill_, 0, height_);
+    return plane_.data();
+}
+
 void Framebuffer::scrollUp() {
+    settleAll();
     const std::size_t rowPixels = index(0, cell_.height);
     std::memmove(display_.data(), display_.data() + rowPixels,
                  (display_.size() - rowPixels) * sizeof(Pixel));
@@ -97,6 +128,12 @@ void Framebuffer::addDamage(PixelRect rect) {
 
 void Framebuffer::restoreFromPlane(PixelRect rect) {
     for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        // A plane row still owed its clear is that one colour.
+        if (const std::optional<Pixel>& fill =
+                planeFill_[static_cast<std::size_t>(y / cell_.height)]) {
+            std::fill_n(&display_[index(rect.x, y)], rect.width, *fill);
+            continue;
+        }
         std::memcpy(&display_[index(rect.x, y)], &plane_[index(rect.x, y)],
                     static_cast<std::size_t>(rect.width) * sizeof(Pixel));
     }

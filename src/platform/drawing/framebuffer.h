@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -56,10 +58,11 @@ class Framebuffer {
     void scrollUp();
     bool paint(int x, int y, Rgb color);
 
-    const Pixel* displayPixels() const { return display_.data(); }
-    const Pixel* planePixels() const { return plane_.data(); }
-    Rgb displayPixel(int x, int y) const { return toRgb(display_[index(x, y)]); }
-    Rgb planePixel(int x, int y) const { return toRgb(plane_[index(x, y)]); }
+    // The images as blocks of pixels (a clear still owed to them is carried out first).
+    const Pixel* displayPixels() const;
+    const Pixel* planePixels() const;
+    Rgb displayPixel(int x, int y) const { return toRgb(pixelOf(display_, displayFill_, x, y)); }
+    Rgb planePixel(int x, int y) const { return toRgb(pixelOf(plane_, planeFill_, x, y)); }
 
     // The rectangles of the displayed image changed since the last clearDamage(), in the
     // order of the changes; they may overlap. Many small changes collapse into one
@@ -68,6 +71,24 @@ class Framebuffer {
     void clearDamage() { damage_.clear(); }
 
   private:
+    // A clear fills a band of cell rows only once something draws into it or reads it:
+    // one colour owed to each row of cells, or none.
+    using OwedFills = std::array<std::optional<Pixel>, rows>;
+
+    Pixel pixelOf(const std::vector<Pixel>& image, const OwedFills& owed, int x, int y) const {
+        const std::optional<Pixel>& fill = owed[static_cast<std::size_t>(y / cell_.height)];
+        return fill ? *fill : image[index(x, y)];
+    }
+    // Carries out the fills owed to the rows of cells that pixel rows [top, bottom) touch.
+    void settle(std::vector<Pixel>& image, OwedFills& owed, int top, int bottom) const;
+    void settleAll() const;
+    // The one colour owed to every row of cells, if it is so.
+    static std::optional<Pixel> owedEverywhere(const OwedFills& owed) {
+        for (const std::optional<Pixel>& fill : owed) {
+            if (fill != owed[0]) return std::nullopt;
+        }
+        return owed[0];
+    }
     std::size_t index(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                static_cast<std::size_t>(x);
@@ -81,8 +102,12 @@ class Framebuffer {
     CellSize cell_;
     int width_;
     int height_;
-    std::vector<Pixel> plane_;
-    std::vector<Pixel> display_;
+    // Mutable: reading an image carries out the clear owed to it, which changes no pixel
+    // as seen from outside.
+    mutable std::vector<Pixel> plane_;
+    mutable std::vector<Pixel> display_;
+    mutable OwedFills planeFill_;
+    mutable OwedFills displayFill_;
     std::vector<PixelRect> damage_;
 };
 

@@ -78,6 +78,19 @@ Bounds floodFill(std::vector<Pixel>& image, int width, int height, int x, int y,
 bool Framebuffer::paint(int x, int y, Rgb color) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return true;
     const Pixel pixel = toPixel(color);
+    // Right after a clear both images are one colour: the fill takes all of each, or
+    // nothing when it is that colour already.
+    const std::optional<Pixel> plane = owedEverywhere(planeFill_);
+    const std::optional<Pixel> display = owedEverywhere(displayFill_);
+    if (plane && display) {
+        if (*plane != pixel) planeFill_.fill(pixel);
+        if (*display != pixel) {
+            displayFill_.fill(pixel);
+            addDamage({0, 0, width_, height_});
+        }
+        return true;
+    }
+    settleAll();
     try {
         std::vector<Seed> seeds;
         seeds.reserve(static_cast<std::size_t>(height_) * 2);

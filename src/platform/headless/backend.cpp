@@ -34,6 +34,7 @@ CellSize HeadlessPlatform::cellSize() const {
 
 void HeadlessPlatform::drawRun(int row, int column, std::span<const DisplayCell> cells,
                                Rgb reverseGlyph) {
+    idleRun_.end();
     framebuffer_->drawRun(row, column, cells, reverseGlyph);
     if (row < 0 || row >= rows) return;
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -44,26 +45,31 @@ void HeadlessPlatform::drawRun(int row, int column, std::span<const DisplayCell>
 }
 
 void HeadlessPlatform::clear(Rgb color) {
+    idleRun_.end();
     framebuffer_->clear(color);
     for (auto& row : cells_)
         std::fill(row.begin(), row.end(), DisplayCell{});
 }
 
 void HeadlessPlatform::scrollUp() {
+    idleRun_.end();
     framebuffer_->scrollUp();
     std::rotate(cells_.begin(), cells_.begin() + 1, cells_.end());
     std::fill(cells_.back().begin(), cells_.back().end(), DisplayCell{});
 }
 
 bool HeadlessPlatform::paint(int x, int y, Rgb color) {
+    idleRun_.end();
     return framebuffer_->paint(x, y, color);
 }
 
 void HeadlessPlatform::setCaret(bool visible, int column, int row) {
+    idleRun_.end();
     caret_ = {visible, column, row};
 }
 
 void HeadlessPlatform::present() {
+    idleRun_.end();
     ++presents_;
     framebuffer_->clearDamage();
 }
@@ -111,12 +117,14 @@ WaveLoad HeadlessPlatform::loadWave(const std::string& path) {
 }
 
 void HeadlessPlatform::playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {
+    idleRun_.end();
     stopSound();
     sounds_.push_back({sound.name, fromMs, toMs, true});
     advanceClock(playedMilliseconds(sound, fromMs, toMs));
 }
 
 void HeadlessPlatform::startSound(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {
+    idleRun_.end();
     sounds_.push_back({sound.name, fromMs, toMs, false});
     soundStarted_ = true;
     soundEndsAt_ = now_ + playedMilliseconds(sound, fromMs, toMs);

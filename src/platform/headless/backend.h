@@ -11,6 +11,7 @@
 
 #include "platform/drawing/framebuffer.h"
 #include "platform/drawing/glyph_source.h"
+#include "platform/idle_run.h"
 #include "platform/platform.h"
 
 namespace pekemaru::platform {
@@ -22,9 +23,10 @@ namespace pekemaru::platform {
 // The virtual clock starts at 0 and moves only when the program waits: a short
 // waitEvent jumps to its deadline (or to a scheduled event before it), playing a sound
 // adds its length, and waiting for input lets stallStepMs pass or jumps to the next
-// scheduled event. Waiting for input is a waitEvent of longWaitMs or more, or busy
-// polling: stallIdles idle() calls (or stallPolls eventWaiting() calls) in a row with
-// nothing arriving.
+// scheduled event. Waiting for input is a waitEvent of longWaitMs or more, a polling
+// loop that the platform blocks in (idle batches that only found the keyboard empty, as
+// IdleRun counts them), or busy statements: stallIdles idle() calls (or stallPolls
+// eventWaiting() calls) in a row with nothing arriving.
 //
 // The script is called whenever the program waits with nothing to take: at every
 // waitEvent, and every scriptIdles idle() calls in a row while it polls (so that it sees
@@ -82,7 +84,7 @@ class HeadlessPlatform final : public Platform {
     bool eventWaiting() override;
     bool takeEvent(Event& event) override;
     bool waitEvent(std::uint32_t deadline) override;
-    void idle() override;
+    void idle(bool waitingForKey) override;
     std::uint32_t milliseconds() override;
     TimeOfDay localTime() override;
     WaveLoad loadWave(const std::string& path) override;
@@ -136,6 +138,10 @@ class HeadlessPlatform final : public Platform {
     const std::vector<SoundPlayed>& soundsPlayed() const { return sounds_; }
     const std::vector<Message>& messages() const { return messages_; }
     bool windowClosed() const { return closeDelivered_; }  // a Close event was taken
+    // Times the program blocked in the platform and woke again: each waitEvent, and each
+    // block of a polling loop (idle batches in a row, IdleRun) that a real backend would
+    // sleep through until an event or a deadline.
+    std::uint64_t wakeUps() const { return wakeUps_; }
     bool gaveUp() const { return gaveUp_; }
 
   private:
@@ -170,6 +176,8 @@ class HeadlessPlatform final : public Platform {
     std::uint32_t clockReads_ = 0;
     std::uint32_t inputWaits_ = 0;  // since the last event taken
     bool inScript_ = false;
+    IdleRun idleRun_;
+    std::uint64_t wakeUps_ = 0;
 
     Caret caret_;
     std::uint64_t presents_ = 0;

@@ -95,16 +95,24 @@ bool HeadlessPlatform::takeEvent(Event& event) {
     idles_ = 0;
     clockReads_ = 0;
     inputWaits_ = 0;
+    idleRun_.end();
     if (event.kind == EventKind::Close) closeDelivered_ = true;
     return true;
 }
 
-void HeadlessPlatform::idle() {
+void HeadlessPlatform::idle(bool waitingForKey) {
     queueDueEvents();
     if (!queue_.empty()) return;
     clockReads_ = 0;
     ++idles_;
     if (idles_ % std::max(1u, options_.scriptIdles) == 0 && callScript()) return;
+    if (idleRun_.batch(waitingForKey)) {
+        // Blocks as the real backends do: the virtual clock goes to what ends the block.
+        idles_ = 0;
+        ++wakeUps_;
+        waitForInput(now_ + options_.stallStepMs);
+        return;
+    }
     if (idles_ >= options_.stallIdles) {
         idles_ = 0;
         waitForInput(now_ + options_.stallStepMs);
@@ -112,13 +120,15 @@ void HeadlessPlatform::idle() {
 }
 
 bool HeadlessPlatform::waitEvent(std::uint32_t deadline) {
+    idleRun_.end();
+    ++wakeUps_;
     clockReads_ = 0;
     queueDueEvents();
     if (!queue_.empty()) return true;
     const auto length = static_cast<std::int32_t>(deadline - now_);
     if (length <= 0) {
         // No time to wait: a poll like idle().
-        idle();
+        idle(false);
         return !queue_.empty();
     }
     if (const Scheduled* next = nextScheduled(); next != nullptr && reached(deadline, next->time)) {

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -133,21 +134,25 @@ TerminalPlatform::~TerminalPlatform() {
 
 void TerminalPlatform::drawRun(int row, int column, std::span<const DisplayCell> cells,
                                Rgb reverseGlyph) {
+    idleRun_.end();
     grid_.drawRun(row, column, cells, reverseGlyph);
     dirty_ = true;
 }
 
 void TerminalPlatform::clear(Rgb color) {
+    idleRun_.end();
     grid_.clear(color);
     dirty_ = true;
 }
 
 void TerminalPlatform::scrollUp() {
+    idleRun_.end();
     grid_.scrollUp();
     dirty_ = true;
 }
 
 bool TerminalPlatform::paint(int x, int y, Rgb color) {
+    idleRun_.end();
     const CellSize cell = cellSize();
     grid_.paint(x / cell.width, y / cell.height, color);
     dirty_ = true;
@@ -157,12 +162,14 @@ bool TerminalPlatform::paint(int x, int y, Rgb color) {
 void TerminalPlatform::setCaret(bool visible, int column, int row) {
     const Caret caret{visible, column, row};
     if (caret == caret_) return;
+    idleRun_.end();
     caret_ = caret;
     dirty_ = true;
 }
 
 void TerminalPlatform::present() {
     if (!dirty_) return;
+    idleRun_.end();
     const std::uint32_t now = milliseconds();
     if (firstUnshownMs_ == 0) firstUnshownMs_ = now | 1;
     // A screen is usually built by many calls in a row: they are written together when
@@ -226,41 +233,50 @@ bool TerminalPlatform::takeEvent(Event& event) {
     if (events_.empty() && !eventWaiting()) return false;
     event = std::move(events_.front());
     events_.pop_front();
-    idlePasses_ = 0;
+    idleRun_.end();
     return true;
 }
 
 bool TerminalPlatform::waitEvent(std::uint32_t deadline) {
+    idleRun_.end();
     flush();
     for (;;) {
         if (!events_.empty()) return true;
         const std::uint32_t now = milliseconds();
         expireEscape(now);
         if (!events_.empty()) return true;
-        auto remaining = static_cast<std::int32_t>(deadline - now);
+        audio_.closeIfDue();
+        const auto remaining = static_cast<std::int32_t>(deadline - now);
         if (remaining <= 0) {
             readInput(0);
             return !events_.empty();
         }
-        if (const auto escapeEnd = decoder_.deadline()) {
-            const auto untilEscape = static_cast<std::int32_t>(*escapeEnd - now);
-            remaining = std::max<std::int32_t>(0, std::min(remaining, untilEscape));
-        }
-        readInput(static_cast<int>(remaining));
+        readInput(ownTimeout(remaining, now));
         lastPollMs_ = milliseconds();
     }
 }
 
-void TerminalPlatform::idle() {
+void TerminalPlatform::idle(bool waitingForKey) {
     flush();
-    if (++idlePasses_ < idlePassesBeforeNap) return;
-    // Long idle: wait for input a few milliseconds at a time instead of spinning; input
-    // ends the wait at once, so a key is still taken as soon as it arrives.
-    idlePasses_ = idlePassesBeforeNap;
-    if (!events_.empty()) return;
-    readInput(napMs);
+    if (!idleRun_.batch(waitingForKey) || !events_.empty()) return;
+    // The program sits in a polling loop: block until input, a signal or a deadline of
+    // ours; input ends the block at once, so a key is still taken as soon as it arrives.
+    audio_.closeIfDue();
+    readInput(ownTimeout(-1, milliseconds()));
     lastPollMs_ = milliseconds();
     expireEscape(lastPollMs_);
+}
+
+int TerminalPlatform::ownTimeout(int timeout, std::uint32_t now) const {
+    const auto sooner = [&timeout](long long ms) {
+        const int bounded = static_cast<int>(std::clamp<long long>(ms, 0, 1 << 30));
+        timeout = timeout < 0 ? bounded : std::min(timeout, bounded);
+    };
+    // A lone Escape counts as the key once its sequence has had time to follow.
+    if (const auto escapeEnd = decoder_.deadline())
+        sooner(static_cast<std::int32_t>(*escapeEnd - now));
+    if (const std::optional<int> close = audio_.millisecondsUntilClose()) sooner(*close);
+    return timeout;
 }
 
 void TerminalPlatform::expireEscape(std::uint32_t now) {
@@ -348,10 +364,13 @@ TimeOfDay TerminalPlatform::localTime() {
 // ---- sound ----
 
 WaveLoad TerminalPlatform::loadWave(const std::string& path) {
+    idleRun_.end();
+    flush();  // reading and converting the file takes a while
     return audio_.loadWave(path);
 }
 
 void TerminalPlatform::playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {
+    idleRun_.end();
     flush();  // the screen shows what the sound belongs to
     // SIGTERM and SIGHUP end the program whatever it waits for; the break key keeps its
     // place after the sound.
@@ -359,6 +378,7 @@ void TerminalPlatform::playToEnd(const Sound& sound, std::uint32_t fromMs, std::
 }
 
 void TerminalPlatform::startSound(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {
+    idleRun_.end();
     flush();
     audio_.startSound(sound, fromMs, toMs);
 }
@@ -373,6 +393,7 @@ bool TerminalPlatform::soundPlaying() {
 
 // The terminal's own bell, heard where the terminal is (also over a remote login).
 void TerminalPlatform::beep() {
+    idleRun_.end();
     if (!beepSpacing_.due(milliseconds())) return;
     flush();
     if (windowClosed_ || suspended_) return;

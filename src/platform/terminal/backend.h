@@ -7,6 +7,7 @@
 
 #include "platform/audio/beep_spacing.h"
 #include "platform/audio/output.h"
+#include "platform/idle_run.h"
 #include "platform/platform.h"
 #include "platform/terminal/charset.h"
 #include "platform/terminal/input.h"
@@ -55,7 +56,7 @@ class TerminalPlatform final : public Platform {
     bool eventWaiting() override;
     bool takeEvent(Event& event) override;
     bool waitEvent(std::uint32_t deadline) override;
-    void idle() override;
+    void idle(bool waitingForKey) override;
     std::uint32_t milliseconds() override;
     TimeOfDay localTime() override;
     WaveLoad loadWave(const std::string& path) override;
@@ -74,9 +75,6 @@ class TerminalPlatform final : public Platform {
 
     // A change waits this long at most for more changes before it is written.
     static constexpr std::uint32_t frameMs = 16;
-    // idle() calls in a row before each further one naps.
-    static constexpr std::uint32_t idlePassesBeforeNap = 1000;
-    static constexpr int napMs = 4;
 
   private:
     void readInput(int timeoutMs);
@@ -85,6 +83,9 @@ class TerminalPlatform final : public Platform {
     void querySize();
     void writeOut(const std::string& bytes);
     void expireEscape(std::uint32_t now);
+    // The sooner of `timeout` (milliseconds, -1: none) and our own deadlines: the end of
+    // an escape sequence, the audio device to close.
+    int ownTimeout(int timeout, std::uint32_t now) const;
 
     TerminalOptions options_;
     TerminalCapabilities caps_;
@@ -101,7 +102,7 @@ class TerminalPlatform final : public Platform {
     bool dirty_ = false;
     std::uint32_t firstUnshownMs_ = 0;
     std::uint32_t lastPollMs_ = 0;
-    std::uint32_t idlePasses_ = 0;
+    IdleRun idleRun_;
     bool inputEnded_ = false;
     bool closeQueued_ = false;
     bool windowClosed_ = false;

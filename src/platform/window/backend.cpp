@@ -9,6 +9,7 @@
 #include "platform/codepage/cp932.h"
 #include "platform/window/dpi.h"
 #include "platform/window/icon.h"
+#include "platform/window/input_method.h"
 
 namespace pekemaru::platform {
 
@@ -137,8 +138,8 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     // Keys act by themselves until line input starts (SDL starts with text input on).
     self.translator_.useLayoutCharacters(self.layoutKeys_.attach(self.window_));
     SDL_StopTextInput();
-    self.lastPumpMs_ = SDL_GetTicks();
-    self.lastLookMs_ = self.lastPumpMs_;
+    self.inputMethod_ = inputMethodOverDbus();
+    self.lastLookMs_ = SDL_GetTicks();
     return platform;
 }
 
@@ -151,10 +152,12 @@ WindowPlatform::~WindowPlatform() {
 
 void WindowPlatform::drawRun(int row, int column, std::span<const DisplayCell> cells,
                              Rgb reverseGlyph) {
+    idleRun_.end();
     frame_->drawRun(row, column, cells, reverseGlyph);
 }
 
 void WindowPlatform::clear(Rgb color) {
+    idleRun_.end();
     frame_->clear(color);
     // The margins of a scaled view take the new background as well.
     if (background_ != color) {
@@ -164,10 +167,12 @@ void WindowPlatform::clear(Rgb color) {
 }
 
 void WindowPlatform::scrollUp() {
+    idleRun_.end();
     frame_->scrollUp();
 }
 
 bool WindowPlatform::paint(int x, int y, Rgb color) {
+    idleRun_.end();
     return frame_->paint(x, y, color);
 }
 
@@ -208,7 +213,6 @@ void WindowPlatform::takeSdlEvents() {
 }
 
 void WindowPlatform::afterPump(std::uint32_t now) {
-    lastPumpMs_ = now;
     lastLookMs_ = now;
     blinkCaret(now);
     if (presentDue_ && now - lastUploadMs_ >= frameMs_) flush();
@@ -240,7 +244,8 @@ void WindowPlatform::handle(const SDL_Event& sdl, std::optional<char32_t> layout
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 focused_ = sdl.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
                 caretPhase_ = true;
-                nextBlinkMs_ = SDL_GetTicks() + caretBlinkMs;
+                blinkStartMs_ = SDL_GetTicks();
+                nextBlinkMs_ = blinkStartMs_ + caretBlinkMs;
                 if (caretVisible_) {
                     extraDamage_.push_back(caretRect());
                     presentDue_ = true;
@@ -254,6 +259,7 @@ void WindowPlatform::handle(const SDL_Event& sdl, std::optional<char32_t> layout
             SDL_SetWindowMaximumSize(window_, frame_->width(), frame_->height());
         }
     }
+    if (sdl.type == SDL_KEYDOWN || sdl.type == SDL_TEXTEDITING) lastKeyMs_ = SDL_GetTicks();
     if (!handleMouse(sdl)) translator_.translate(sdl, translated_);
     if (translator_.preedit() != preeditShown_) showPreedit();
     for (Event& event : translated_)
@@ -265,43 +271,64 @@ bool WindowPlatform::takeEvent(Event& event) {
     if (pending_.empty()) return false;
     event = std::move(pending_.front());
     pending_.pop_front();
-    idlePasses_ = 0;
+    idleRun_.end();
     return true;
 }
 
 bool WindowPlatform::waitEvent(std::uint32_t deadline) {
+    idleRun_.end();
     for (;;) {
         pump();
         if (!pending_.empty()) return true;
         // Nothing is left unshown while the program waits.
         if (presentDue_) flush();
+        audio_.closeIfDue();
         const std::uint32_t now = SDL_GetTicks();
         const auto remaining = static_cast<std::int32_t>(deadline - now);
         if (remaining <= 0 || closed_) return false;
-        std::int32_t timeout = remaining;
-        if (caretVisible_ && focused_)
-            timeout = std::min(timeout, static_cast<std::int32_t>(nextBlinkMs_ - now));
-        SDL_WaitEventTimeout(nullptr, std::max<std::int32_t>(timeout, 1));
+        SDL_WaitEventTimeout(nullptr, std::max(1, ownTimeout(remaining)));
     }
 }
 
-void WindowPlatform::idle() {
-    if (++idlePasses_ < idlePassesBeforeNap || closed_) return;
-    // Nothing happens: nap until an event arrives, for a few milliseconds at most.
+void WindowPlatform::idle(bool waitingForKey) {
+    if (closed_) return;
+    if (!idleRun_.batch(waitingForKey)) {
+        // Busy: what the program drew is shown within a frame all the same.
+        if (presentDue_ && SDL_GetTicks() - lastUploadMs_ >= frameMs_) flush();
+        return;
+    }
+    // The program sits in a polling loop: block until an event, or a deadline of ours.
     if (presentDue_) flush();
+    audio_.closeIfDue();
+    pump();  // also sends what Xlib holds for the server
+    if (!pending_.empty()) return;
+    const int timeout = ownTimeout(-1);
     if (!x11_.connected()) {
-        SDL_WaitEventTimeout(nullptr, 1);
+        SDL_WaitEventTimeout(nullptr, timeout);
         takeSdlEvents();
         return;
     }
-    // On X the nap is a poll of the connection; SDL is pumped only when it has something
-    // to read (or now and then), which keeps an idle loop at a fraction of a percent.
-    if (!x11_.eventsQueued() && SDL_GetTicks() - lastPumpMs_ < quietPumpIntervalMs &&
-        !x11_.waitReadable(napMs)) {
-        lastLookMs_ = SDL_GetTicks();
-        return;
-    }
+    // On X the block is a poll of the connection, and SDL is pumped when it has something
+    // to read (or a deadline came).
+    if (!x11_.eventsQueued()) x11_.waitReadable(timeout);
     pump();
+}
+
+int WindowPlatform::ownTimeout(int timeout) {
+    const auto sooner = [&timeout](int ms) {
+        ms = std::max(0, ms);
+        timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    };
+    const std::uint32_t now = SDL_GetTicks();
+    if (caretBlinks()) sooner(static_cast<std::int32_t>(nextBlinkMs_ - now));
+    if (presentDue_) sooner(static_cast<std::int32_t>(lastUploadMs_ + frameMs_ - now));
+    if (const std::optional<int> close = audio_.millisecondsUntilClose()) sooner(*close);
+    // An input method answers keys over D-Bus, which the X connection does not show: while
+    // it composes, and for a moment after each key, SDL is pumped now and then.
+    if (inputMethod_ && SDL_IsTextInputActive() == SDL_TRUE &&
+        (translator_.composing() || now - lastKeyMs_ < inputMethodAfterKeyMs))
+        sooner(inputMethodPumpMs);
+    return timeout;
 }
 
 // ---- clocks, sound, messages ----
@@ -313,7 +340,16 @@ TimeOfDay WindowPlatform::localTime() {
     return {local.tm_hour, local.tm_min, local.tm_sec};
 }
 
+WaveLoad WindowPlatform::loadWave(const std::string& path) {
+    idleRun_.end();
+    // Reading and converting a file takes a while: what the program showed before is
+    // seen meanwhile.
+    if (presentDue_) flush();
+    return audio_.loadWave(path);
+}
+
 void WindowPlatform::playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {
+    idleRun_.end();
     // What the program showed before the sound is seen while it plays.
     if (presentDue_) flush();
     audio_.playToEnd(sound, fromMs, toMs);

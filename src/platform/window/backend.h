@@ -13,6 +13,7 @@
 #include "platform/audio/output.h"
 #include "platform/drawing/framebuffer.h"
 #include "platform/drawing/glyph_source.h"
+#include "platform/idle_run.h"
 #include "platform/platform.h"
 #include "platform/window/events.h"
 #include "platform/window/layout_keys.h"
@@ -67,19 +68,21 @@ class WindowPlatform final : public Platform {
     }
     bool takeEvent(Event& event) override;
     bool waitEvent(std::uint32_t deadline) override;
-    void idle() override;
+    void idle(bool waitingForKey) override;
 
     std::uint32_t milliseconds() override { return SDL_GetTicks(); }
     TimeOfDay localTime() override;
 
-    WaveLoad loadWave(const std::string& path) override { return audio_.loadWave(path); }
+    WaveLoad loadWave(const std::string& path) override;
     void playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) override;
     void startSound(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) override {
+        idleRun_.end();
         audio_.startSound(sound, fromMs, toMs);
     }
     void stopSound() override { audio_.stopSound(); }
     bool soundPlaying() override { return audio_.soundPlaying(); }
     void beep() override {
+        idleRun_.end();
         if (beepSpacing_.due(milliseconds())) audio_.beep();
     }
 
@@ -94,12 +97,13 @@ class WindowPlatform final : public Platform {
   private:
     static constexpr std::uint32_t pollsPerClockRead = 16;
     static constexpr std::uint32_t pumpIntervalMs = 1;
-    // While napping, SDL is pumped at least this often even when the X connection stays
-    // quiet (input methods talk over D-Bus, not X).
-    static constexpr std::uint32_t quietPumpIntervalMs = 10;
+    // While an input method composes, and for a while after each key, a block pumps SDL
+    // this often: the input method's text comes over D-Bus, not over the X connection.
+    static constexpr int inputMethodPumpMs = 10;
+    static constexpr std::uint32_t inputMethodAfterKeyMs = 1000;
     static constexpr std::uint32_t caretBlinkMs = 530;
-    static constexpr int idlePassesBeforeNap = 256;
-    static constexpr int napMs = 4;  // a nap on X ends at once when input arrives
+    // How long the caret blinks after it was last moved or the window focused.
+    static constexpr std::int32_t caretBlinkForMs = 10000;
 
     WindowPlatform() = default;
 
@@ -111,6 +115,9 @@ class WindowPlatform final : public Platform {
     // `layoutCharacter`: what layoutKeys_ found in `sdl`, taken before anything could
     // reuse the memory that a window-system event points to.
     void handle(const SDL_Event& sdl, std::optional<char32_t> layoutCharacter);
+    // The sooner of `timeout` (milliseconds, -1: none) and the deadlines of our own: the
+    // caret's blink, a present held back, the audio device to close, an input method.
+    int ownTimeout(int timeout);
 
     // present.cpp
     void flush();  // uploads everything damaged
@@ -128,6 +135,12 @@ class WindowPlatform final : public Platform {
     // The composition's pixel at (x, y) of the grid, if a composition covers it.
     const Pixel* preeditPixel(int x, int y) const;
     bool caretDrawn() const { return caretVisible_ && caretPhase_ && focused_; }
+    // Whether a blink is still to come: shown and focused, and not yet steady.
+    bool caretBlinks() const {
+        return caretVisible_ && focused_ &&
+               (!caretPhase_ ||
+                static_cast<std::int32_t>(nextBlinkMs_ - blinkStartMs_) <= caretBlinkForMs);
+    }
     SDL_Surface* surface();
 
     // mouse.cpp
@@ -149,10 +162,11 @@ class WindowPlatform final : public Platform {
     std::deque<Event> pending_;
     std::vector<Event> translated_;
     std::uint32_t pollCount_ = 0;
-    std::uint32_t lastPumpMs_ = 0;
-    std::uint32_t lastLookMs_ = 0;  // last pump, or last nap that found X quiet
+    std::uint32_t lastLookMs_ = 0;  // last pump
     X11Waiter x11_;
-    int idlePasses_ = 0;
+    IdleRun idleRun_;
+    bool inputMethod_ = false;  // an input method may send text over D-Bus
+    std::uint32_t lastKeyMs_ = 0;
     bool closed_ = false;
 
     // Presenting.
@@ -181,6 +195,7 @@ class WindowPlatform final : public Platform {
     int caretRow_ = 0;
     bool caretPhase_ = true;
     std::uint32_t nextBlinkMs_ = 0;
+    std::uint32_t blinkStartMs_ = 0;  // when it was last moved, or the window focused
     bool focused_ = false;
 };
 

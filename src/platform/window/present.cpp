@@ -68,7 +68,7 @@ SDL_Surface* WindowPlatform::surface() {
 
 void WindowPlatform::present() {
     if (frame_->damage().empty() && extraDamage_.empty() && !redrawDue_) return;
-    idlePasses_ = 0;
+    idleRun_.end();
     presentDue_ = true;
     if (SDL_GetTicks() - lastUploadMs_ >= frameMs_) flush();
 }
@@ -219,9 +219,12 @@ void WindowPlatform::drawScrollBars(SDL_Surface* target) {
 }
 
 void WindowPlatform::blinkCaret(std::uint32_t now) {
-    if (!caretVisible_ || !focused_) return;
+    if (!caretBlinks()) return;
     if (static_cast<std::int32_t>(now - nextBlinkMs_) < 0) return;
-    caretPhase_ = !caretPhase_;
+    // Left alone, the caret stops blinking and stays shown (as desktop toolkits do), so
+    // that a prompt nobody types at lets the program sleep.
+    const bool tired = static_cast<std::int32_t>(now - blinkStartMs_) >= caretBlinkForMs;
+    caretPhase_ = tired ? true : !caretPhase_;
     nextBlinkMs_ = now + caretBlinkMs;
     extraDamage_.push_back(caretRect());
     presentDue_ = true;
@@ -229,13 +232,15 @@ void WindowPlatform::blinkCaret(std::uint32_t now) {
 
 void WindowPlatform::setCaret(bool visible, int column, int row) {
     if (visible == caretVisible_ && column == caretColumn_ && row == caretRow_) return;
+    idleRun_.end();
     if (caretDrawn()) extraDamage_.push_back(caretRect());
     caretVisible_ = visible;
     caretColumn_ = std::clamp(column, 0, Framebuffer::columns - 1);
     caretRow_ = std::clamp(row, 0, Framebuffer::rows - 1);
     // A moved caret shows at once and blinks from there.
     caretPhase_ = true;
-    nextBlinkMs_ = SDL_GetTicks() + caretBlinkMs;
+    blinkStartMs_ = SDL_GetTicks();
+    nextBlinkMs_ = blinkStartMs_ + caretBlinkMs;
     if (caretDrawn()) extraDamage_.push_back(caretRect());
     // An open composition moves along with the caret.
     if (!preeditShown_.empty()) showPreedit();

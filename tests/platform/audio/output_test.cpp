@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +137,44 @@ TEST_F(DiskAudio, TheBeepIsAShortSoftTone) {
     const std::int16_t peak = *std::max_element(first, last);
     EXPECT_GT(peak, 32767 / 20);
     EXPECT_LT(peak, 32767 / 3);
+}
+
+TEST_F(DiskAudio, TheDeviceClosesAfterItsLingerAndOpensAgainForTheNextSound) {
+    ASSERT_TRUE(output->ready());
+    const Sound sound = load("tone.wav", testing::patternWave(48000, 2, 4800));
+    ASSERT_TRUE(sound.samples);
+    output->playToEnd(sound, 0, sound.lengthMs);
+    ASSERT_TRUE(output->deviceOpen());
+    const auto due = output->closeDue();
+    ASSERT_TRUE(due.has_value());
+    EXPECT_GE(*due - AudioOutput::Clock::now(), AudioOutput::linger / 2);
+
+    // Heard, but the linger has not passed: the device stays open for a next sound.
+    output->closeIfDue(*due - std::chrono::milliseconds(1));
+    EXPECT_TRUE(output->deviceOpen());
+    output->closeIfDue(*due);
+    EXPECT_FALSE(output->deviceOpen());
+    EXPECT_FALSE(output->closeDue().has_value());
+    EXPECT_FALSE(output->soundPlaying());
+
+    // The next play opens it again, in the format the sound was converted to.
+    output->playToEnd(sound, 0, sound.lengthMs);
+    EXPECT_TRUE(output->deviceOpen());
+    const std::vector<std::int16_t> heard = recording();
+    EXPECT_NE(find(heard, sound.samples->samples), std::string::npos);
+}
+
+TEST_F(DiskAudio, ASoundStillPlayingKeepsTheDeviceOpen) {
+    ASSERT_TRUE(output->ready());
+    const Sound sound = load("long.wav", testing::patternWave(48000, 2, 48000));
+    ASSERT_TRUE(sound.samples);
+    output->startSound(sound, 0, sound.lengthMs);
+    // Whatever the clock says, a sound not yet heard to its end is not cut off.
+    output->closeIfDue(AudioOutput::Clock::now() + std::chrono::hours(1));
+    EXPECT_EQ(output->deviceOpen(), output->soundPlaying());
+    output->stopSound();
+    output->closeIfDue(AudioOutput::Clock::now() + std::chrono::hours(2));
+    EXPECT_FALSE(output->deviceOpen());
 }
 
 TEST_F(DiskAudio, OpeningTheSpeakersLeavesTheSignalsAlone) {

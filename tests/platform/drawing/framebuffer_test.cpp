@@ -76,6 +76,41 @@ TEST_F(FramebufferTest, ClearFillsPlaneAndDisplay) {
     expectUniform(darkGreen);
 }
 
+// A clear is carried out row by row as the rows are drawn or read: the pixels read one by
+// one and as a block are the same, and nothing of before the clear is left in a row that
+// was drawn into afterwards.
+TEST_F(FramebufferTest, AClearHoldsForEveryWayOfReadingAndDrawing) {
+    draw(5, 0, u8"前の文字", white);
+    draw(9, 0, u8"前", white);
+    fb.clear(darkGreen);
+    draw(5, 40, u8"後", red);
+    ASSERT_TRUE(fb.paint(0, 0, darkGreen));  // the colour it has: nothing changes
+    const auto sameAsBlock = [this] {
+        const Pixel* shown = fb.displayPixels();
+        const Pixel* plane = fb.planePixels();
+        for (int y = 0; y < fb.height(); ++y) {
+            for (int x = 0; x < fb.width(); ++x) {
+                const std::size_t i = static_cast<std::size_t>(y * fb.width() + x);
+                ASSERT_EQ(toRgb(shown[i]), fb.displayPixel(x, y)) << x << "," << y;
+                ASSERT_EQ(toRgb(plane[i]), fb.planePixel(x, y)) << x << "," << y;
+            }
+        }
+    };
+    sameAsBlock();
+    EXPECT_EQ(countPixels(5, 0, 8, darkGreen), 8 * 8 * 16);
+    EXPECT_EQ(countPixels(9, 0, 2, darkGreen), 2 * 8 * 16);
+    EXPECT_LT(countPixels(5, 40, 2, darkGreen), 2 * 8 * 16 - 10);  // the glyph shows
+
+    // A paint of a cleared screen in another colour takes all of it, then runs show over it.
+    fb.clear(black);
+    ASSERT_TRUE(fb.paint(100, 100, blue));
+    draw(0, 0, u8"A", white);
+    sameAsBlock();
+    EXPECT_EQ(countPixels(0, 1, 79, blue), 79 * 8 * 16);
+    EXPECT_EQ(countPixels(23, 0, 80, blue), 80 * 8 * 16);
+    EXPECT_EQ(fb.planePixel(0, 0), blue);
+}
+
 TEST_F(FramebufferTest, NormalCellsDrawTheGlyphInInkOverThePlane) {
     fb.clear(darkGreen);
     draw(5, 10, u8"■A", red);

@@ -34,7 +34,7 @@ std::string pollForKey(HeadlessPlatform& p) {
                 if (e.kind == EventKind::Characters) return e.bytes;
             }
         }
-        p.idle();
+        p.idle(true);
     }
 }
 

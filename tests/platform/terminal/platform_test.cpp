@@ -92,7 +92,7 @@ TEST_F(TerminalPlatformTest, ChangesShowWhenTheProgramWaits) {
     open();
     platform->clear({0, 128, 0});
     draw(5, 15, u8"問題 1 ");
-    platform->idle();
+    platform->idle(false);
     readScreen();
     EXPECT_EQ(screen.rowText(5).substr(15, 8), "問題 1");
     EXPECT_EQ(screen.cell(5, 15).paper, ScreenEmulator::rgb(0, 128, 0));

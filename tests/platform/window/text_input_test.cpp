@@ -37,7 +37,7 @@ std::string pollUntilKey(Console& console) {
     while (std::chrono::steady_clock::now() < end) {
         console.pumpEvents();
         if (std::string key = console.pollKey(); !key.empty()) return key;
-        console.platform().idle();
+        console.platform().idle(false);
     }
     return {};
 }

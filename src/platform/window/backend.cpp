@@ -352,7 +352,12 @@ void WindowPlatform::playToEnd(const Sound& sound, std::uint32_t fromMs, std::ui
     idleRun_.end();
     // What the program showed before the sound is seen while it plays.
     if (presentDue_) flush();
-    audio_.playToEnd(sound, fromMs, toMs);
+    // SIGTERM (SDL makes it a quit request) or the window closed ends the program whatever
+    // it waits for: the sound stops, and the request is taken at the next pump.
+    audio_.playToEnd(sound, fromMs, toMs, [] {
+        SDL_PumpEvents();
+        return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
+    });
 }
 
 void WindowPlatform::showMessage(std::string_view title, std::string_view text) {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/headless/png_writer.h"
+#include "support/wave_fixture.h"
 #include "support/window_program.h"
 
 namespace pekemaru::testing {
@@ -197,6 +198,49 @@ TEST(RealWindow, WithoutAJapaneseFontTheStartUpMessageNamesThePackage) {
                         "found; install the package fonts-ipafont-gothic"),
               std::string::npos)
         << told;
+    fs::remove_all(folder);
+}
+
+// The question's sound lasts a minute: SIGTERM is taken while it plays, not after it,
+// and the program ends as when its window is closed.
+TEST(RealWindow, SigtermEndsTheProgramDuringALongSound) {
+    const char* program = environment("PEKEMARU_PROGRAM");
+    const char* data = environment("PEKEMARU_DATA");
+    if (environment("PEKEMARU_UNDER_XVFB") == nullptr || program == nullptr || data == nullptr)
+        GTEST_SKIP() << "runs through CTest under xvfb-run";
+    X11Session x11;
+    ASSERT_TRUE(x11.connected());
+    ASSERT_EQ(run("setxkbmap us"), 0);
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("pekemaru-window-sound-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const fs::directory_entry& entry : fs::directory_iterator(data))
+        fs::copy_file(entry.path(), folder / entry.path().filename());
+    writeFile(folder / "no.wav",
+              waveBytes({1, 1, 8000, 8}, std::vector<std::uint8_t>(8000 * 60, 0x80)));
+    const fs::path errors = folder / "stderr.txt";
+    const pid_t pid = startProgram(program, folder, errors);
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    const auto exited = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
+    KillOnExit guard{pid};
+    const std::optional<ShownWindow> shown = waitForWindow(x11, errors);
+    ASSERT_TRUE(shown) << "no window titled pekemaru";
+    const auto onTitle = [&] {
+        const Capture shot = x11.capture(shown->window);
+        return TitleScreen(shot, shown->cell).inked(32, 14);
+    };
+    ASSERT_TRUE(eventually(onTitle, std::chrono::seconds(30))) << "no title screen";
+    ASSERT_EQ(run("xdotool windowfocus --sync " + std::to_string(shown->window)), 0);
+    ASSERT_EQ(run("xdotool key a"), 0);
+    ASSERT_TRUE(eventually([&] { return !onTitle(); }, std::chrono::seconds(30)))
+        << "the game did not start";
+    kill(pid, SIGTERM);
+    ASSERT_TRUE(eventually(exited, std::chrono::seconds(30))) << "SIGTERM waited for the sound";
+    guard.done = true;
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     fs::remove_all(folder);
 }
 

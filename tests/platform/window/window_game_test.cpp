@@ -31,6 +31,20 @@ int run(const std::string& command) {
     return std::system(command.c_str());
 }
 
+// A new folder for one run, named after `name`, holding the play data of `data` (none
+// when null).
+fs::path freshFolder(const std::string& name, const char* data) {
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / (name + "-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (data != nullptr) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(data))
+            fs::copy_file(entry.path(), folder / entry.path().filename());
+    }
+    return folder;
+}
+
 class TitleScreen {
   public:
     TitleScreen(const Capture& capture, Cell cell) : capture_(capture), cell_(cell) {}
@@ -85,12 +99,7 @@ TEST(RealWindow, ShowsTheTitleScreenInAnEightyByTwentyFourGridAndQuitsOnQ) {
     ASSERT_TRUE(x11.connected());
     ASSERT_EQ(run("setxkbmap us"), 0);
 
-    const fs::path folder =
-        fs::path(::testing::TempDir()) / ("pekemaru-window-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (const fs::directory_entry& entry : fs::directory_iterator(data))
-        fs::copy_file(entry.path(), folder / entry.path().filename());
+    const fs::path folder = freshFolder("pekemaru-window", data);
     const fs::path errors = folder / "stderr.txt";
     const pid_t pid = startProgram(program, folder, errors);
     ASSERT_GT(pid, 0);
@@ -153,10 +162,7 @@ TEST(RealWindow, WithoutAJapaneseFontTheStartUpMessageNamesThePackage) {
         GTEST_SKIP() << "runs through CTest under xvfb-run";
     X11Session x11;
     ASSERT_TRUE(x11.connected());
-    const fs::path folder =
-        fs::path(::testing::TempDir()) / ("pekemaru-no-font-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = freshFolder("pekemaru-no-font", nullptr);
     const fs::path config = folder / "fonts.conf";
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
     const fs::path errors = folder / "stderr.txt";
@@ -211,12 +217,7 @@ TEST(RealWindow, SigtermEndsTheProgramDuringALongSound) {
     X11Session x11;
     ASSERT_TRUE(x11.connected());
     ASSERT_EQ(run("setxkbmap us"), 0);
-    const fs::path folder =
-        fs::path(::testing::TempDir()) / ("pekemaru-window-sound-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (const fs::directory_entry& entry : fs::directory_iterator(data))
-        fs::copy_file(entry.path(), folder / entry.path().filename());
+    const fs::path folder = freshFolder("pekemaru-window-sound", data);
     writeFile(folder / "no.wav",
               waveBytes({1, 1, 8000, 8}, std::vector<std::uint8_t>(8000 * 60, 0x80)));
     const fs::path errors = folder / "stderr.txt";
@@ -255,12 +256,7 @@ TEST(RealWindow, TakenAwayByAnotherClientEndsLikeAClosedWindow) {
     ASSERT_TRUE(x11.connected());
     for (const char* how : {"windowclose", "windowkill"}) {
         SCOPED_TRACE(how);
-        const fs::path folder = fs::path(::testing::TempDir()) /
-                                ("pekemaru-window-" + std::to_string(getpid()) + "-" + how);
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        for (const fs::directory_entry& entry : fs::directory_iterator(data))
-            fs::copy_file(entry.path(), folder / entry.path().filename());
+        const fs::path folder = freshFolder(std::string("pekemaru-window-") + how, data);
         const fs::path errors = folder / "stderr.txt";
         const pid_t pid = startProgram(program, folder, errors);
         ASSERT_GT(pid, 0);

@@ -2,6 +2,8 @@
 
 #include <SDL_syswm.h>
 
+#include "platform/window/x11.h"
+
 namespace pekemaru::platform {
 
 std::optional<char32_t> keysymCharacter(std::uint32_t keysym) {
@@ -27,13 +29,9 @@ LayoutKeys::~LayoutKeys() {
 
 bool LayoutKeys::attach(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
-        return false;
-    // Xlib is loaded the way SDL loads it, so that nothing more is linked.
-    library_ = SDL_LoadObject("libX11.so.6");
-    if (library_ == nullptr) return false;
+    const std::optional<XlibWindow> xlib = xlibWindowOf(window);
+    if (!xlib) return false;
+    library_ = xlib->library;
     lookupString_ = SDL_LoadFunction(library_, "XLookupString");
     if (lookupString_ == nullptr) return false;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);

@@ -64,19 +64,30 @@ void X11Waiter::watchForLoss() {
 #endif
 }
 
+std::optional<XlibWindow> xlibWindowOf(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return std::nullopt;
+    void* const library = SDL_LoadObject("libX11.so.6");
+    if (library == nullptr) return std::nullopt;
+    return XlibWindow{library, info.info.x11.display, info.info.x11.window};
+#else
+    (void)window;
+    return std::nullopt;
+#endif
+}
+
 X11Waiter::~X11Waiter() {
     if (library_ != nullptr) SDL_UnloadObject(library_);
 }
 
 bool X11Waiter::attach(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
-        return false;
-    // Xlib is loaded the way SDL loads it, so that nothing more is linked.
-    library_ = SDL_LoadObject("libX11.so.6");
-    if (library_ == nullptr) return false;
+    const std::optional<XlibWindow> xlib = xlibWindowOf(window);
+    if (!xlib) return false;
+    library_ = xlib->library;
     using ConnectionNumber = int (*)(void*);
     const auto connectionNumber =
         reinterpret_cast<ConnectionNumber>(SDL_LoadFunction(library_, "XConnectionNumber"));
@@ -84,8 +95,8 @@ bool X11Waiter::attach(SDL_Window* window) {
         reinterpret_cast<int (*)(void*, int)>(SDL_LoadFunction(library_, "XEventsQueued"));
     sync_ = reinterpret_cast<int (*)(void*, int)>(SDL_LoadFunction(library_, "XSync"));
     if (connectionNumber == nullptr || eventsQueued_ == nullptr) return false;
-    display_ = info.info.x11.display;
-    window_ = info.info.x11.window;
+    display_ = xlib->display;
+    window_ = xlib->window;
     // A window destroyed while nothing is drawn in it is known only from its DestroyNotify,
     // which SDL does not act on itself.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);

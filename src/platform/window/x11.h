@@ -2,7 +2,19 @@
 
 #include <SDL.h>
 
+#include <optional>
+
 namespace pekemaru::platform {
+
+// Xlib, loaded the way SDL loads it so that nothing more is linked, with the X display and
+// window of an SDL window; the caller unloads `library` (SDL_UnloadObject).
+struct XlibWindow {
+    void* library = nullptr;
+    void* display = nullptr;
+    unsigned long window = 0;
+};
+// Empty when `window` is not on X11 or Xlib cannot be loaded.
+std::optional<XlibWindow> xlibWindowOf(SDL_Window* window);
 
 // A look at SDL's own X connection, for napping cheaply: whether X events wait already
 // read, and a poll on the connection; and a watch for the window or the connection taken

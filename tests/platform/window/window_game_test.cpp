@@ -45,6 +45,35 @@ fs::path freshFolder(const std::string& name, const char* data) {
     return folder;
 }
 
+// The real program started in `folder`, standard error to `errors`; killed when the test
+// leaves it running.
+class RunningProgram {
+  public:
+    RunningProgram(const char* program, const fs::path& folder, const fs::path& errors)
+        : pid_(startProgram(program, folder, errors)) {}
+    ~RunningProgram() {
+        if (pid_ <= 0 || ended_) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // Whether it has ended; its wait status is then status().
+    bool exited() {
+        if (!ended_) ended_ = waitpid(pid_, &status_, WNOHANG) == pid_;
+        return ended_;
+    }
+    int status() const { return status_; }
+
+  private:
+    pid_t pid_;
+    bool ended_ = false;
+    int status_ = -1;
+};
+
 class TitleScreen {
   public:
     TitleScreen(const Capture& capture, Cell cell) : capture_(capture), cell_(cell) {}
@@ -101,11 +130,9 @@ TEST(RealWindow, ShowsTheTitleScreenInAnEightyByTwentyFourGridAndQuitsOnQ) {
 
     const fs::path folder = freshFolder("pekemaru-window", data);
     const fs::path errors = folder / "stderr.txt";
-    const pid_t pid = startProgram(program, folder, errors);
-    ASSERT_GT(pid, 0);
-    int status = -1;
-    const auto exited = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
-    KillOnExit guard{pid};
+    RunningProgram running(program, folder, errors);
+    ASSERT_TRUE(running.started());
+    const auto exited = [&] { return running.exited(); };
 
     // The size is reported once the window is shown.
     const std::optional<ShownWindow> shown = waitForWindow(x11, errors);
@@ -148,9 +175,8 @@ TEST(RealWindow, ShowsTheTitleScreenInAnEightyByTwentyFourGridAndQuitsOnQ) {
     ASSERT_EQ(run("xdotool windowfocus --sync " + id), 0);
     ASSERT_EQ(run("xdotool key q"), 0);
     ASSERT_TRUE(eventually(exited, std::chrono::seconds(30))) << "Q did not end the program";
-    guard.done = true;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(WIFEXITED(running.status()));
+    EXPECT_EQ(WEXITSTATUS(running.status()), 0);
     fs::remove_all(folder);
 }
 
@@ -221,11 +247,9 @@ TEST(RealWindow, SigtermEndsTheProgramDuringALongSound) {
     writeFile(folder / "no.wav",
               waveBytes({1, 1, 8000, 8}, std::vector<std::uint8_t>(8000 * 60, 0x80)));
     const fs::path errors = folder / "stderr.txt";
-    const pid_t pid = startProgram(program, folder, errors);
-    ASSERT_GT(pid, 0);
-    int status = -1;
-    const auto exited = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
-    KillOnExit guard{pid};
+    RunningProgram running(program, folder, errors);
+    ASSERT_TRUE(running.started());
+    const auto exited = [&] { return running.exited(); };
     const std::optional<ShownWindow> shown = waitForWindow(x11, errors);
     ASSERT_TRUE(shown) << "no window titled pekemaru";
     const auto onTitle = [&] {
@@ -237,11 +261,10 @@ TEST(RealWindow, SigtermEndsTheProgramDuringALongSound) {
     ASSERT_EQ(run("xdotool key a"), 0);
     ASSERT_TRUE(eventually([&] { return !onTitle(); }, std::chrono::seconds(30)))
         << "the game did not start";
-    kill(pid, SIGTERM);
+    kill(running.pid(), SIGTERM);
     ASSERT_TRUE(eventually(exited, std::chrono::seconds(30))) << "SIGTERM waited for the sound";
-    guard.done = true;
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(WIFEXITED(running.status())) << running.status();
+    EXPECT_EQ(WEXITSTATUS(running.status()), 0);
     fs::remove_all(folder);
 }
 
@@ -258,18 +281,15 @@ TEST(RealWindow, TakenAwayByAnotherClientEndsLikeAClosedWindow) {
         SCOPED_TRACE(how);
         const fs::path folder = freshFolder(std::string("pekemaru-window-") + how, data);
         const fs::path errors = folder / "stderr.txt";
-        const pid_t pid = startProgram(program, folder, errors);
-        ASSERT_GT(pid, 0);
-        int status = -1;
-        const auto exited = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
-        KillOnExit guard{pid};
+        RunningProgram running(program, folder, errors);
+        ASSERT_TRUE(running.started());
+        const auto exited = [&] { return running.exited(); };
         const std::optional<ShownWindow> shown = waitForWindow(x11, errors);
         ASSERT_TRUE(shown) << "no window titled pekemaru";
         ASSERT_EQ(run(std::string("xdotool ") + how + " " + std::to_string(shown->window)), 0);
         ASSERT_TRUE(eventually(exited, std::chrono::seconds(30))) << "the program runs on";
-        guard.done = true;
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_TRUE(WIFEXITED(running.status())) << running.status();
+        EXPECT_EQ(WEXITSTATUS(running.status()), 0);
         std::string said(fs::file_size(errors), '\0');
         if (std::FILE* file = std::fopen(errors.c_str(), "rb")) {
             said.resize(std::fread(said.data(), 1, said.size(), file));

@@ -86,10 +86,10 @@ int play(const launch::GameCommand& command, const std::string& program) {
     std::unique_ptr<platform::Platform> platform =
         platform::openPlatform(backendFor(command.display), program, problems);
     if (!platform) {
-        // The start-up message, its cause, then the exit with 0.
+        // The start-up message and its cause; the status tells launchers and scripts.
         reportStartupFailure(nullptr, dialogTitle, StartupFailure::Other,
                              program + ": cannot start: " + whyNoBackend(problems));
-        return 0;
+        return launch::exitFailure;
     }
     RunNotes notes;
     ProgramOptions options;
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
             return 0;
         case launch::GameCommand::Action::Mistake:
             writeLine(stderr, program + ": " + command.mistake);
-            std::fputs(launch::gameUsage().c_str(), stderr);
+            std::fputs(launch::helpHintLine(program).c_str(), stderr);
             return launch::exitUsage;
         case launch::GameCommand::Action::Play:
             break;
@@ -131,6 +131,6 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         reportStartupFailure(nullptr, program + ".EXE", StartupFailure::Other,
                              program + ": cannot start: out of memory");
-        return 0;
+        return launch::exitFailure;
     }
 }

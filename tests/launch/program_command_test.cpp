@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -370,7 +371,24 @@ std::vector<CommandCase> commandCases() {
          .steps = firstQuestionThenBreak,
          .environment = {"SDL_AUDIODRIVER=no-such-driver"},
          .prepare = oneQuestion,
-         .errs = {"pekemaru: the game was silent: no audio output could be opened\n"}},
+         .errs = {"pekemaru: the game was silent: no audio output could be opened\n"},
+         .check =
+             [](const Folders& f) {
+                 EXPECT_EQ(readFile(f.home / ".local/state/pekemaru/audio-problem"),
+                           "the game was silent: no audio output could be opened\n");
+             }},
+        {.what = "no audio output, told before: not told again",
+         .arguments = {"--terminal", "."},
+         .onTerminal = true,
+         .steps = firstQuestionThenBreak,
+         .environment = {"SDL_AUDIODRIVER=no-such-driver", "XDG_STATE_HOME={data}/state"},
+         .prepare =
+             [](const Folders& f) {
+                 oneQuestion(f);
+                 writeFile(f.data / "state/pekemaru/audio-problem",
+                           "the game was silent: no audio output could be opened\n");
+             },
+         .errs = {}},
     };
 }
 
@@ -399,15 +417,16 @@ TEST_F(ProgramCommandLine, EachCommandLineGivesItsOutputStatusAndFolder) {
         std::vector<std::string> arguments{PEKEMARU_PROGRAM};
         for (const std::string& a : c.arguments)
             arguments.push_back(replaced(a, f));
+        // The notes in English (a locale naming no language would give them in Japanese).
         std::vector<std::string> environment{"PATH=/usr/bin:/bin", "LANG=C.UTF-8",
-                                             "HOME=" + f.home.string(),
+                                             "LC_MESSAGES=en_US.UTF-8", "HOME=" + f.home.string(),
                                              "XDG_DATA_HOME=" + f.data.string()};
         if (c.onTerminal) environment.push_back("TERM=xterm-256color");
         for (const std::string& setting : c.environment) {
             // A case's setting replaces the default of the same variable.
             const std::string name = setting.substr(0, setting.find('=') + 1);
             std::erase_if(environment, [&](const std::string& e) { return e.starts_with(name); });
-            environment.push_back(setting);
+            environment.push_back(replaced(setting, f));
         }
 
         const Outcome outcome =
@@ -431,6 +450,68 @@ TEST_F(ProgramCommandLine, EachCommandLineGivesItsOutputStatusAndFolder) {
             EXPECT_EQ(namesIn(f.userFolder()), *c.userFiles);
         }
         if (c.check) c.check(f);
+        fs::remove_all(f.scratch);
+    }
+}
+
+// The bytes of `utf8` in `codeset`.
+std::string inCodeset(const std::string& utf8, const char* codeset) {
+    iconv_t converter = iconv_open(codeset, "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string out(utf8.size() * 2, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* to = out.data();
+    std::size_t outLeft = out.size();
+    iconv(converter, &in, &inLeft, &to, &outLeft);
+    iconv_close(converter);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// The notes at the end in the locale's language (Japanese also where it names none) and
+// character set, whether or not that locale is installed.
+TEST_F(ProgramCommandLine, TheNotesSpeakTheLocalesLanguageInItsCharacterSet) {
+    const std::string japanese =
+        "pekemaru: ゲームが止まりました（129行のエラー63、ファイルが見つかりません）: "
+        "{here} の FILENAME.DAT が見つかりません\n";
+    const std::string english =
+        "pekemaru: the game stopped (error 63 at line 129, ファイルが見つかりません): "
+        "FILENAME.DAT was not found in {here}\n";
+    struct Case {
+        std::vector<std::string> locale;
+        std::string err;
+        const char* codeset;
+        const char* show;  // on the screen before the key that ends the game
+    };
+    const char* prompt = "任意のキーを押してください";
+    const std::vector<Case> cases{
+        {{"LANG=C.UTF-8"}, japanese, "UTF-8", prompt},
+        {{"LC_ALL=C"}, japanese, "UTF-8", prompt},
+        {{"LANG=ja_JP.UTF-8"}, japanese, "UTF-8", prompt},
+        {{"LANG=en_US.UTF-8"}, english, "UTF-8", prompt},
+        {{"LANG=ja_JP.UTF-8", "LC_ALL=en_GB.UTF-8"}, english, "UTF-8", prompt},
+        {{"LANG=ja_JP.eucJP"}, japanese, "EUC-JP", "[63]"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& setting : c.locale)
+            joined += setting + " ";
+        SCOPED_TRACE(joined);
+        Folders f;
+        f.scratch = fs::temp_directory_path() /
+                    ("pekemaru-notes-" + std::to_string(getpid()) + "-" + std::to_string(index++));
+        fs::remove_all(f.scratch);
+        f.here = f.scratch / "here";
+        fs::create_directories(f.here);
+        std::vector<std::string> environment{"PATH=/usr/bin:/bin", "TERM=xterm-256color",
+                                             "HOME=" + f.scratch.string()};
+        environment.insert(environment.end(), c.locale.begin(), c.locale.end());
+        const Outcome outcome = runOnTerminal({PEKEMARU_PROGRAM, "--terminal", "."}, environment,
+                                              f.here, f.scratch, {{c.show, "x"}});
+        const std::string wanted = inCodeset(replaced(c.err, f), c.codeset);
+        EXPECT_NE(outcome.err.find(wanted), std::string::npos) << outcome.err;
         fs::remove_all(f.scratch);
     }
 }

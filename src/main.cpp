@@ -122,10 +122,13 @@ bool toldBefore(const RunNote& note) {
 void tellNotes(NoteTeller& teller, const RunNotes& notes) {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::current_path(error);
+    bool told = false;
     for (const RunNote& note : notes.all()) {
-        if (!toldBefore(note)) teller.tell(note, folder);
+        if (toldBefore(note)) continue;
+        teller.tell(note, folder);
+        told = true;
     }
-    if (!notes.empty() && !launch::folderHolds(folder, "FILENAME.DAT")) {
+    if (told && !launch::folderHolds(folder, "FILENAME.DAT")) {
         teller.tell(
             "the game plays in a folder holding FILENAME.DAT, which names its question set; "
             "'pekemaru' alone plays in a folder of your own with the sample set");

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "launch/command_line.h"
+#include "launch/file_copy.h"
 #include "launch/play_folder.h"
 
 namespace pekemaru::launch {
@@ -47,7 +48,8 @@ Entered enterUserFolder(std::string_view program) {
     }
     const fs::path executable = runningExecutable();
     if (!needsSetUp(*folder)) {
-        // Ready from an earlier start.
+        // Ready from an earlier start, which may have been killed just after its last copy.
+        removeAbandonedCopies(*folder);
     } else if (const std::optional<fs::path> data = installedDataFolder(executable)) {
         FillResult filled = fillPlayFolder(*folder, *data);
         for (std::string& line : filled.problems)

@@ -2,21 +2,27 @@
 // this run, then the quiz game on it; what the player should know is told on standard
 // error once the display has been given back.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/quiz_game.h"
 #include "launch/command_line.h"
 #include "launch/entering.h"
 #include "launch/game_command.h"
+#include "launch/note_language.h"
 #include "launch/play_folder.h"
+#include "launch/told_problems.h"
 #include "platform/codepage/cp932.h"
 #include "platform/open_platform.h"
+#include "platform/terminal/charset.h"
 #include "runtime/program.h"
 #include "runtime/run_notes.h"
 #include "runtime/startup_failure.h"
@@ -56,24 +62,76 @@ bool displayNamed() {
     return false;
 }
 
+// What is told on standard error after the game: in the player's language (through the
+// program's catalogue) and in the locale's character set.
+class NoteTeller {
+  public:
+    explicit NoteTeller(std::string program)
+        : program_(std::move(program)), charset_(platform::terminalCodeset()) {
+        launch::chooseNoteLanguage(charset_.codeset());
+    }
+
+    // A note whose form and arguments are code page 932.
+    void tell(const RunNote& note, const std::filesystem::path& folder) {
+        std::vector<std::string> arguments;
+        for (const std::string& argument : note.arguments)
+            arguments.push_back(charset_.fromCp932(argument));
+        // Message ids are ASCII; a text that is not came whole from the game, untranslated.
+        const bool ascii = std::all_of(note.text.begin(), note.text.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        std::string line =
+            launch::noteText(ascii ? note.text : charset_.fromCp932(note.text), arguments);
+        if (note.file) {
+            line += ": " + launch::noteText("%1$s %2$s in %3$s",
+                                            {charset_.fromCp932(note.file->name),
+                                             launch::noteText(fileProblemWords(note.file->error)),
+                                             pathText(folder)});
+        }
+        tellLine(line);
+    }
+
+    // A note whose form is ASCII and whose arguments are UTF-8 (names of the system).
+    void tell(const std::string& form, const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> converted;
+        for (const std::string& argument : arguments)
+            converted.push_back(pathText(argument));
+        tellLine(launch::noteText(form, converted));
+    }
+
+  private:
+    std::string pathText(const std::filesystem::path& path) {
+        if (charset_.isUtf8()) return path.string();
+        return charset_.fromCp932(platform::utf8ToCp932(path.string()));
+    }
+
+    void tellLine(const std::string& line) { writeLine(stderr, program_ + ": " + line); }
+
+    std::string program_;
+    platform::TerminalCharset charset_;
+};
+
+// Whether the note is one told once while the machine stays as it is, and was told before.
+bool toldBefore(const RunNote& note) {
+    if (note.text != noAudioNote || !note.arguments.empty()) return false;
+    const std::optional<std::filesystem::path> state =
+        launch::audioProblemFile(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    return state && !launch::tellOnce(*state, note.text);
+}
+
 // The notes of the run, each naming the folder of the file it is about.
-void tellNotes(const std::string& program, const RunNotes& notes) {
-    if (notes.empty()) return;
+void tellNotes(NoteTeller& teller, const RunNotes& notes) {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::current_path(error);
+    bool told = false;
     for (const RunNote& note : notes.all()) {
-        std::string line = program + ": " + platform::cp932ToUtf8(note.text);
-        if (note.file) {
-            line += ": " + platform::cp932ToUtf8(note.file->name) + " " +
-                    fileProblemWords(note.file->error) + " in " + folder.string();
-        }
-        writeLine(stderr, line);
+        if (toldBefore(note)) continue;
+        teller.tell(note, folder);
+        told = true;
     }
-    if (!launch::folderHolds(folder, "FILENAME.DAT")) {
-        writeLine(stderr, program +
-                              ": the game plays in a folder holding FILENAME.DAT, which names its "
-                              "question set; 'pekemaru --user-folder' plays in a folder of "
-                              "your own with the sample set");
+    if (told && !launch::folderHolds(folder, "FILENAME.DAT")) {
+        teller.tell(
+            "the game plays in a folder holding FILENAME.DAT, which names its question set; "
+            "'pekemaru' alone plays in a folder of your own with the sample set");
     }
 }
 
@@ -86,10 +144,10 @@ int play(const launch::GameCommand& command, const std::string& program) {
     std::unique_ptr<platform::Platform> platform =
         platform::openPlatform(backendFor(command.display), program, problems);
     if (!platform) {
-        // The start-up message, its cause, then the exit with 0.
+        // The start-up message and its cause; the status tells launchers and scripts.
         reportStartupFailure(nullptr, dialogTitle, StartupFailure::Other,
                              program + ": cannot start: " + whyNoBackend(problems));
-        return 0;
+        return launch::exitFailure;
     }
     RunNotes notes;
     ProgramOptions options;
@@ -98,12 +156,13 @@ int play(const launch::GameCommand& command, const std::string& program) {
     const int status = runProgram(*platform, runQuizGame, options);
     platform.reset();  // the terminal is given back before anything is told
 
+    NoteTeller teller(program);
     for (const std::string& note : entered.notes)
-        writeLine(stderr, program + ": " + note);
+        teller.tell("%1$s", {note});
     if (!problems.window.empty() && displayNamed()) {
-        writeLine(stderr, program + ": played in the terminal: " + problems.window);
+        teller.tell("played in the terminal: %1$s", {problems.window});
     }
-    tellNotes(program, notes);
+    tellNotes(teller, notes);
     return status;
 }
 
@@ -121,7 +180,7 @@ int main(int argc, char** argv) {
             return 0;
         case launch::GameCommand::Action::Mistake:
             writeLine(stderr, program + ": " + command.mistake);
-            std::fputs(launch::gameUsage().c_str(), stderr);
+            std::fputs(launch::helpHintLine(program).c_str(), stderr);
             return launch::exitUsage;
         case launch::GameCommand::Action::Play:
             break;
@@ -131,6 +190,6 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         reportStartupFailure(nullptr, program + ".EXE", StartupFailure::Other,
                              program + ": cannot start: out of memory");
-        return 0;
+        return launch::exitFailure;
     }
 }

@@ -104,9 +104,9 @@ void QuizGame::readQuestionFiles() {
 // and set-name entry again. The rows read before the error stay in the tables.
 void QuizGame::loadFailed() {
     // For the shell, once the program has ended: which set, and the file at fault.
-    services_.notes.add(
-        errorNote("the question set \"" + state_.questions.setName + "\" could not be loaded",
-                  services_.files, run_.trap().errorNumber(), run_.trap().errorLine()));
+    services_.notes.add(errorNote("the question set \"%1$s\" could not be loaded", services_.files,
+                                  run_.trap().errorNumber(), run_.trap().errorLine(), {},
+                                  {state_.questions.setName}));
     line(142);
     systemBeep(services_.platform);
     line(143);

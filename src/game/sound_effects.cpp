@@ -26,16 +26,16 @@ void QuizGame::noteSilence(std::string_view waveFile) {
         case MediaResult::Ok:
             return;
         case MediaResult::NoAudioOutput:
-            services_.notes.add({"the game was silent: no audio output could be opened", {}});
+            services_.notes.add({std::string(noAudioNote), {}});
             return;
         case MediaResult::FileMissing:
             services_.notes.add({"a sound effect was silent",
                                  FailedOpen{std::string(waveFile), errc::fileNotFound}});
             return;
         default:
-            services_.notes.add({"the sound effect " + std::string(waveFile) +
-                                     " was silent: " + std::string(mediaResultText(result)),
-                                 {}});
+            services_.notes.add({"the sound effect %1$s was silent: %2$s",
+                                 {},
+                                 {std::string(waveFile), std::string(mediaResultText(result))}});
             return;
     }
 }

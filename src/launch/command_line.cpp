@@ -71,6 +71,10 @@ ParsedArguments parseArguments(std::span<const std::string> arguments,
     return parsed;
 }
 
+std::string helpHintLine(std::string_view program) {
+    return "Try '" + std::string(program) + " --help' for more information.\n";
+}
+
 std::vector<std::string> argumentsOf(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)

@@ -9,10 +9,11 @@
 // "--name=VALUE" or "--name VALUE" for those that take a value), an optional one-letter
 // alias ("-h"), "--" ending the options, everything else an operand. --help prints the
 // usage on standard output and exits 0, --version the name and version; a mistake gives
-// a one-line reason and the usage on standard error and exits 2.
+// a one-line reason and a pointer to --help on standard error and exits 2.
 namespace pekemaru::launch {
 
-inline constexpr int exitUsage = 2;  // a mistake on the command line
+inline constexpr int exitFailure = 1;  // the program could not start or run
+inline constexpr int exitUsage = 2;    // a mistake on the command line
 
 struct OptionDefinition {
     std::string_view name;  // without the leading "--"
@@ -36,6 +37,9 @@ struct ParsedArguments {
 // Reads `arguments` (without the program's name) against the options in `known`.
 ParsedArguments parseArguments(std::span<const std::string> arguments,
                                std::span<const OptionDefinition> known);
+
+// "Try 'PROGRAM --help' for more information.", the line after a mistake's reason.
+std::string helpHintLine(std::string_view program);
 
 // The arguments after the program's name.
 std::vector<std::string> argumentsOf(int argc, char** argv);

@@ -41,10 +41,13 @@ GameCommand readGameCommand(std::span<const std::string> arguments) {
     }
     if (parsed.has("window")) command.display = Display::Window;
     if (parsed.has("terminal")) command.display = Display::Terminal;
-    command.userFolder = parsed.has("user-folder");
     if (parsed.operands.size() > 1) return mistake("only one FOLDER can be given");
+    // Without a FOLDER the game plays in the per-user play folder; --user-folder says so.
+    command.userFolder = parsed.operands.empty();
     if (!parsed.operands.empty()) {
-        if (command.userFolder) return mistake("'--user-folder' and a FOLDER exclude each other");
+        if (parsed.has("user-folder")) {
+            return mistake("'--user-folder' and a FOLDER exclude each other");
+        }
         command.folder = parsed.operands.front();
         if (command.folder.empty()) return mistake("the FOLDER is an empty name");
     }
@@ -53,12 +56,12 @@ GameCommand readGameCommand(std::span<const std::string> arguments) {
 
 std::string gameUsage() {
     return "Usage: pekemaru [--window | --terminal] [FOLDER]\n"
-           "       pekemaru [--window | --terminal] --user-folder\n"
-           "Plays the quiz game ぺけまる in FOLDER (the current directory without it): its\n"
-           "question sets, FILENAME.DAT naming the set in use, RANK.DAT and the sounds.\n"
+           "Plays the quiz game ぺけまる in the play folder: its question sets, FILENAME.DAT\n"
+           "naming the set in use, RANK.DAT and the sounds. Without FOLDER that is\n"
+           "${XDG_DATA_HOME:-~/.local/share}/pekemaru, given the sample set and the sounds on\n"
+           "first start (nothing is overwritten); 'pekemaru .' plays in the current folder.\n"
            "\n"
-           "  --user-folder  play in ${XDG_DATA_HOME:-~/.local/share}/pekemaru, given the\n"
-           "                 sample set and the sounds on first start (nothing is overwritten)\n"
+           "  --user-folder  play in the per-user play folder (the default)\n"
            "  --window       play in a window (needs a display)\n"
            "  --terminal     play in this text terminal (80 x 24 or larger)\n"
            "  -h, --help     show this help and exit\n"

@@ -12,12 +12,13 @@ struct GameCommand {
     enum class Action { Play, Help, Version, Mistake };
     Action action = Action::Play;
     Display display = Display::Automatic;
-    std::string folder;       // where to play; empty: the current directory
-    bool userFolder = false;  // play in the per-user play folder
+    std::string folder;       // where to play, when given
+    bool userFolder = false;  // play in the per-user play folder (no FOLDER given)
     std::string mistake;      // for Mistake: what is wrong, in plain words
 };
 
-// `pekemaru [--window|--terminal] [FOLDER | --user-folder]`, --help, --version.
+// `pekemaru [--window|--terminal] [FOLDER | --user-folder]`, --help, --version; without
+// FOLDER the per-user play folder.
 GameCommand readGameCommand(std::span<const std::string> arguments);
 
 // The usage, for --help and after a mistake.

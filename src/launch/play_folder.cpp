@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "files/name_resolution.h"
+#include "launch/file_copy.h"
 
 namespace pekemaru::launch {
 
@@ -77,6 +78,7 @@ FillResult fillPlayFolder(const fs::path& folder, const fs::path& data) {
                                   error.message());
         return result;
     }
+    removeAbandonedCopies(folder);
     const std::vector<std::string> present = entryNames(folder);
     std::vector<fs::path> sources;
     for (fs::directory_iterator it(data, error), end; !error && it != end; it.increment(error)) {
@@ -86,22 +88,35 @@ FillResult fillPlayFolder(const fs::path& folder, const fs::path& data) {
     if (error) {
         result.problems.push_back("cannot read " + data.string() + ": " + error.message());
     }
-    std::sort(sources.begin(), sources.end());
+    // FILENAME.DAT last: a folder that has it was filled whole, so an interrupted start
+    // is completed by the next one.
+    const auto isSetName = [](const fs::path& p) {
+        return equalIgnoringCase(p.filename().string(), "FILENAME.DAT");
+    };
+    std::sort(sources.begin(), sources.end(), [&](const fs::path& a, const fs::path& b) {
+        if (isSetName(a) != isSetName(b)) return isSetName(b);
+        return a < b;
+    });
     for (const fs::path& source : sources) {
         const std::string name = source.filename().string();
         if (holdsName(present, name)) continue;
-        const fs::path target = folder / name;
-        std::error_code copyError;
-        // Without overwriting: an existing target (made meanwhile) is an error, not replaced.
-        fs::copy_file(source, target, fs::copy_options::none, copyError);
-        if (!copyError) {
-            result.copied.push_back(name);
-        } else if (copyError != std::errc::file_exists) {
-            // What was created by this copy is incomplete: it goes again.
-            std::error_code ignored;
-            fs::remove(target, ignored);
-            result.problems.push_back("cannot copy " + name + " into " + folder.string() + ": " +
-                                      copyError.message());
+        if (isSetName(source) && !result.problems.empty()) {
+            // Without it the next start tries the missing files again.
+            result.problems.push_back(name +
+                                      " is copied once the rest is: the next start tries "
+                                      "again");
+            break;
+        }
+        switch (const CopyOutcome copy = copyInto(source, folder); copy.result) {
+            case CopyOutcome::Copied:
+                result.copied.push_back(name);
+                break;
+            case CopyOutcome::AlreadyThere:
+                break;
+            case CopyOutcome::Failed:
+                result.problems.push_back("cannot copy " + name + " into " + folder.string() +
+                                          ": " + copy.reason);
+                break;
         }
     }
     return result;

@@ -41,7 +41,9 @@ struct FillResult {
 
 // Creates `folder` when it is missing and copies into it every file of `data` it does not
 // have yet. A file of the same name in other letter case counts as there (the game finds
-// it under either), and nothing already there is ever overwritten.
+// it under either), and nothing already there is ever overwritten. Each copy appears
+// whole or not at all, and FILENAME.DAT comes last, only once every other copy is done:
+// a fill interrupted or failed midway is completed by a later one.
 FillResult fillPlayFolder(const std::filesystem::path& folder, const std::filesystem::path& data);
 
 }  // namespace pekemaru::launch

@@ -10,11 +10,18 @@ void RunNotes::add(RunNote note) {
 }
 
 RunNote errorNote(std::string_view what, const FileTable& files, ErrorNumber number,
-                  std::uint16_t line, std::string_view explanation) {
+                  std::uint16_t line, std::string_view explanation,
+                  std::vector<std::string> whatArguments) {
     RunNote note;
-    note.text = std::string(what) + " (error " + std::to_string(number) + " at line " +
-                std::to_string(line);
-    if (!explanation.empty()) note.text += ", " + std::string(explanation);
+    note.arguments = std::move(whatArguments);
+    const auto argument = [&](std::string value) {
+        note.arguments.push_back(std::move(value));
+        return "%" + std::to_string(note.arguments.size()) + "$s";
+    };
+    // One argument after the other: their numbers follow the order they are added in.
+    note.text = std::string(what) + " (error " + argument(std::to_string(number));
+    note.text += " at line " + argument(std::to_string(line));
+    if (!explanation.empty()) note.text += ", " + argument(std::string(explanation));
     note.text += ")";
     const std::optional<FailedOpen>& failed = files.lastFailedOpen();
     if (failed && failed->error == number) note.file = failed;

@@ -1,5 +1,5 @@
 # Makes the Debian package with CPack and checks that it holds the files of the
-# installation under ROOT, no more and no fewer.
+# installation under ROOT and the Debian changelog, no more and no fewer.
 #
 #   cmake -DCPACK=cpack -DBUILD_DIR=... -DOUTPUT_DIR=... -DROOT=... -DPREFIX=/usr -P package.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/file_list.cmake)
@@ -30,5 +30,8 @@ foreach(entry IN LISTS entries)
     endif()
 endforeach()
 list(SORT packaged)
+# The package holds the installation and the Debian changelog, which only it carries.
 pekemaru_files_under(${ROOT}${PREFIX} installed)
+list(APPEND installed share/doc/pekemaru/changelog.Debian.gz)
+list(SORT installed)
 pekemaru_compare_file_lists("the package" "${installed}" "${packaged}")

@@ -71,8 +71,10 @@ TEST(GameCommand, WhatTheGamesArgumentsAskFor) {
     };
     const Display automatic = Display::Automatic;
     const std::vector<Case> cases{
-        {{}, Action::Play, automatic, "", false},
+        {{}, Action::Play, automatic, "", true},
+        {{"--user-folder"}, Action::Play, automatic, "", true},
         {{"quiz"}, Action::Play, automatic, "quiz", false},
+        {{"."}, Action::Play, automatic, ".", false},
         {{"--terminal", "quiz"}, Action::Play, Display::Terminal, "quiz", false},
         {{"--window", "--user-folder"}, Action::Play, Display::Window, "", true},
         {{"--version", "a", "b"}, Action::Version, automatic, "", false},

@@ -3,10 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -142,6 +151,85 @@ TEST(PlayFolder, AFolderThatCannotBeMadeIsAProblem) {
     ASSERT_EQ(filled.problems.size(), 1u);
     EXPECT_NE(filled.problems[0].find("cannot create the folder"), std::string::npos);
     EXPECT_TRUE(filled.copied.empty());
+}
+
+// The installed data of these tests: two large files between small ones.
+fs::path writeData(const fs::path& data) {
+    write(data / "FILENAME.DAT", "SAMPLE\r\n");
+    write(data / "SAMPLE.A", "1\r\n");
+    write(data / "SAMPLE.Q", std::string(300000, 'q'));
+    write(data / "no.wav", std::string(300000, 'w'));
+    return data;
+}
+
+// The status of a child process that ran `body`.
+int statusOfChild(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+// A start stopped in the middle of its copies (here by the file size limit, as a kill or
+// a power cut would) leaves no file half-written under its name and no FILENAME.DAT; the
+// next start completes the folder.
+TEST(PlayFolder, AnInterruptedFillIsCompletedByTheNextStart) {
+    Scratch scratch;
+    const fs::path data = writeData(scratch.path() / "data");
+    const fs::path folder = scratch.path() / "home" / "pekemaru";
+
+    const int status = statusOfChild([&] {
+        const rlimit limit{100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        fillPlayFolder(folder, data);
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_EQ(names(folder).count("SAMPLE.Q"), 0u);
+    EXPECT_EQ(names(folder).count("FILENAME.DAT"), 0u);
+    EXPECT_TRUE(needsSetUp(folder));
+
+    const FillResult filled = fillPlayFolder(folder, data);
+    EXPECT_TRUE(filled.problems.empty());
+    EXPECT_EQ(names(folder), names(data));  // the temporary copy is gone too
+    for (const char* name : {"FILENAME.DAT", "SAMPLE.A", "SAMPLE.Q", "no.wav"})
+        EXPECT_EQ(read(folder / name), read(data / name)) << name;
+    EXPECT_FALSE(needsSetUp(folder));
+}
+
+// On a full disk the problem is named as such, what did not fit is not left behind, and
+// FILENAME.DAT waits until the rest is there.
+// Needs a small file system of its own: a tmpfs mounted in a private mount namespace.
+TEST(PlayFolder, AFullDiskSaysNoSpace) {
+    Scratch scratch;
+    const fs::path data = writeData(scratch.path() / "data");
+    const fs::path disk = scratch.path() / "disk";
+    fs::create_directories(disk);
+    constexpr int unsupported = 77;
+    const int status = statusOfChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=200k") != 0) {
+            return unsupported;
+        }
+        const FillResult filled = fillPlayFolder(disk / "pekemaru", data);
+        const std::string noSpace = std::strerror(ENOSPC);
+        int faults = 0;
+        if (filled.problems.empty()) ++faults;
+        for (const std::string& problem : filled.problems) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            if (!problem.starts_with("FILENAME.DAT") && problem.find(noSpace) == std::string::npos)
+                ++faults;
+        }
+        for (const std::string& name : names(disk / "pekemaru")) {
+            if (name != "SAMPLE.A") ++faults;
+        }
+        return faults;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == unsupported) GTEST_SKIP() << "no private tmpfs can be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -57,10 +59,13 @@ struct Outcome {
     std::string err;
 };
 
-// The program with standard input from /dev/null and its output into files.
+constexpr uid_t nobody = 65534;  // user and group
+
+// The program with standard input from /dev/null and its output into files; with
+// `unprivileged` as the user nobody (root would ignore the folders' modes).
 Outcome runWithFiles(const std::vector<std::string>& arguments,
                      const std::vector<std::string>& environment, const fs::path& directory,
-                     const fs::path& scratch) {
+                     const fs::path& scratch, bool unprivileged) {
     const fs::path out = scratch / "stdout";
     const fs::path err = scratch / "stderr";
     std::vector<std::string> args = arguments;
@@ -83,6 +88,10 @@ Outcome runWithFiles(const std::vector<std::string>& arguments,
         dup2(o, 1);
         dup2(e, 2);
         setsid();  // no controlling terminal
+        if (unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
+            _exit(125);
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -166,6 +175,7 @@ struct CommandCase {
     std::vector<Step> steps;                      // on the terminal
     std::vector<std::string> environment;         // besides PATH, LANG, HOME, XDG_DATA_HOME
     std::function<void(const Folders&)> prepare;  // before the run
+    bool unprivileged = false;                    // run as the user nobody (when root)
     int exitStatus = 0;
     std::string out;                                 // standard output starts with it
     std::vector<std::string> errs;                   // standard error holds each; none: empty
@@ -176,10 +186,13 @@ struct CommandCase {
 std::string replaced(std::string text, const Folders& folders) {
     for (std::size_t at; (at = text.find("{here}")) != std::string::npos;)
         text.replace(at, 6, folders.here.string());
+    for (std::size_t at; (at = text.find("{data}")) != std::string::npos;)
+        text.replace(at, 6, folders.data.string());
     return text;
 }
 
 const std::string usage = "Usage: pekemaru [--window | --terminal] [FOLDER]\n";
+const std::string tryHelp = "Try 'pekemaru --help' for more information.\n";
 const std::string noTerminal = "standard input and output are not a terminal";
 const std::string noDisplay = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
 const std::string startupDialog = "pekemaru.EXE: メモリが足りません\n";
@@ -214,16 +227,21 @@ std::vector<CommandCase> commandCases() {
         {.what = "an unknown option",
          .arguments = {"--bogus"},
          .exitStatus = 2,
-         .errs = {"pekemaru: unknown option '--bogus'\n" + usage}},
+         .errs = {"pekemaru: unknown option '--bogus'\n" + tryHelp}},
+        {.what = "two FOLDERs",
+         .arguments = {"{here}", "{here}"},
+         .exitStatus = 2,
+         .errs = {"pekemaru: only one FOLDER can be given\n" + tryHelp}},
         {.what = "a FOLDER and --user-folder",
          .arguments = {"--user-folder", "{here}"},
          .exitStatus = 2,
-         .errs = {"'--user-folder' and a FOLDER exclude each other\n" + usage},
+         .errs = {"'--user-folder' and a FOLDER exclude each other\n" + tryHelp},
          .userFiles = std::set<std::string>{}},
         {.what = "a missing folder",
          .arguments = {"{here}/missing"},
          .exitStatus = 2,
-         .errs = {"pekemaru: cannot play in '{here}/missing': there is no such folder\n"}},
+         .errs = {"pekemaru: cannot play in '{here}/missing': there is no such folder\n" +
+                  tryHelp}},
         {.what = "a file for a folder",
          .arguments = {"{here}/FILENAME.DAT"},
          .prepare = [](const Folders& f) { writeFile(f.here / "FILENAME.DAT", "QUIZ\r\n"); },
@@ -231,24 +249,53 @@ std::vector<CommandCase> commandCases() {
          .errs = {"cannot play in '{here}/FILENAME.DAT': it is not a folder\n"}},
         {.what = "no display and no terminal",
          .arguments = {},
+         .exitStatus = 1,
          .errs = {startupDialog,
                   "pekemaru: cannot start: " + noDisplay + ", and " + noTerminal + "\n"}},
+        {.what = "TERM=dumb",
+         .arguments = {"--terminal", "."},
+         .onTerminal = true,
+         .environment = {"TERM=dumb"},
+         .exitStatus = 1,
+         .errs = {startupDialog, "pekemaru: cannot start: "}},
         {.what = "--window without a display",
          .arguments = {"--window"},
+         .exitStatus = 1,
          .errs = {startupDialog, "pekemaru: cannot start: " + noDisplay + "\n"}},
         {.what = "--window on a display that is not there",
          .arguments = {"--window"},
          .environment = {"DISPLAY=:9999"},
+         .exitStatus = 1,
          .errs = {startupDialog,
                   "pekemaru: cannot start: cannot open the display (DISPLAY=:9999): "
                   "no X server or Wayland compositor accepted the connection\n"}},
         {.what = "--terminal without a terminal",
          .arguments = {"--terminal"},
+         .exitStatus = 1,
          .errs = {startupDialog, "pekemaru: cannot start: " + noTerminal + "\n"}},
+        {.what = "a read-only XDG_DATA_HOME: the real reason",
+         .arguments = {"--terminal"},
+         .prepare = [](const Folders& f) { fs::permissions(f.data, fs::perms(0555)); },
+         .unprivileged = true,
+         .exitStatus = 1,
+         .errs = {"pekemaru: cannot create the play folder '{data}/pekemaru': Permission "
+                  "denied\n"},
+         .userFiles = std::set<std::string>{}},
         {.what = "--user-folder without a terminal: the folder is ready anyway",
          .arguments = {"--user-folder", "--terminal"},
+         .exitStatus = 1,
          .errs = {startupDialog, "pekemaru: cannot start: " + noTerminal + "\n"},
          .userFiles = installedData},
+        {.what = "no argument, empty HOME: filled, then the title screen",
+         .arguments = {},
+         .onTerminal = true,
+         .steps = {{"HIT ANY KEY", "q"}},
+         .environment = {"XDG_DATA_HOME="},
+         .check =
+             [](const Folders& f) {
+                 EXPECT_EQ(namesIn(f.home / ".local/share/pekemaru"),
+                           withNames(installedData, {"RANK.DAT"}));
+             }},
         {.what = "--user-folder, first start: filled, then the title screen",
          .arguments = {"--user-folder", "--terminal"},
          .onTerminal = true,
@@ -300,10 +347,10 @@ std::vector<CommandCase> commandCases() {
          .steps = {{"任意のキーを押してください", "x"}},
          .errs = {"pekemaru: the game stopped (error 63 at line 129, ファイルが見つかりません): "
                   "FILENAME.DAT was not found in {here}\n",
-                  "'pekemaru --user-folder' plays in a folder of your own with the sample set\n"},
+                  "'pekemaru' alone plays in a folder of your own with the sample set\n"},
          .userFiles = std::set<std::string>{}},
         {.what = "a set whose question file is missing",
-         .arguments = {"--terminal"},
+         .arguments = {"--terminal", "."},
          .onTerminal = true,
          .steps = {{"HIT ANY KEY", "a"},
                    {"ファイルが見つかりません。", "\x03"},
@@ -312,19 +359,36 @@ std::vector<CommandCase> commandCases() {
          .errs = {"pekemaru: the question set \"QUIZ\" could not be loaded (error 63 at line 99): "
                   "QUIZ.Q was not found in {here}\n"}},
         {.what = "a sound file missing",
-         .arguments = {"--terminal"},
+         .arguments = {"--terminal", "."},
          .onTerminal = true,
          .steps = firstQuestionThenBreak,
          .environment = {"SDL_AUDIODRIVER=dummy"},
          .prepare = oneQuestion,
          .errs = {"pekemaru: a sound effect was silent: no.wav was not found in {here}\n"}},
         {.what = "no audio output",
-         .arguments = {"--terminal"},
+         .arguments = {"--terminal", "."},
          .onTerminal = true,
          .steps = firstQuestionThenBreak,
          .environment = {"SDL_AUDIODRIVER=no-such-driver"},
          .prepare = oneQuestion,
-         .errs = {"pekemaru: the game was silent: no audio output could be opened\n"}},
+         .errs = {"pekemaru: the game was silent: no audio output could be opened\n"},
+         .check =
+             [](const Folders& f) {
+                 EXPECT_EQ(readFile(f.home / ".local/state/pekemaru/audio-problem"),
+                           "the game was silent: no audio output could be opened\n");
+             }},
+        {.what = "no audio output, told before: not told again",
+         .arguments = {"--terminal", "."},
+         .onTerminal = true,
+         .steps = firstQuestionThenBreak,
+         .environment = {"SDL_AUDIODRIVER=no-such-driver", "XDG_STATE_HOME={data}/state"},
+         .prepare =
+             [](const Folders& f) {
+                 oneQuestion(f);
+                 writeFile(f.data / "state/pekemaru/audio-problem",
+                           "the game was silent: no audio output could be opened\n");
+             },
+         .errs = {}},
     };
 }
 
@@ -353,15 +417,21 @@ TEST_F(ProgramCommandLine, EachCommandLineGivesItsOutputStatusAndFolder) {
         std::vector<std::string> arguments{PEKEMARU_PROGRAM};
         for (const std::string& a : c.arguments)
             arguments.push_back(replaced(a, f));
+        // The notes in English (a locale naming no language would give them in Japanese).
         std::vector<std::string> environment{"PATH=/usr/bin:/bin", "LANG=C.UTF-8",
-                                             "HOME=" + f.home.string(),
+                                             "LC_MESSAGES=en_US.UTF-8", "HOME=" + f.home.string(),
                                              "XDG_DATA_HOME=" + f.data.string()};
         if (c.onTerminal) environment.push_back("TERM=xterm-256color");
-        environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+        for (const std::string& setting : c.environment) {
+            // A case's setting replaces the default of the same variable.
+            const std::string name = setting.substr(0, setting.find('=') + 1);
+            std::erase_if(environment, [&](const std::string& e) { return e.starts_with(name); });
+            environment.push_back(replaced(setting, f));
+        }
 
         const Outcome outcome =
             c.onTerminal ? runOnTerminal(arguments, environment, f.here, f.scratch, c.steps)
-                         : runWithFiles(arguments, environment, f.here, f.scratch);
+                         : runWithFiles(arguments, environment, f.here, f.scratch, c.unprivileged);
         ASSERT_TRUE(WIFEXITED(outcome.status)) << outcome.status << "\n" << outcome.err;
         EXPECT_EQ(WEXITSTATUS(outcome.status), c.exitStatus) << outcome.err;
         if (!c.onTerminal) {
@@ -380,6 +450,68 @@ TEST_F(ProgramCommandLine, EachCommandLineGivesItsOutputStatusAndFolder) {
             EXPECT_EQ(namesIn(f.userFolder()), *c.userFiles);
         }
         if (c.check) c.check(f);
+        fs::remove_all(f.scratch);
+    }
+}
+
+// The bytes of `utf8` in `codeset`.
+std::string inCodeset(const std::string& utf8, const char* codeset) {
+    iconv_t converter = iconv_open(codeset, "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string out(utf8.size() * 2, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* to = out.data();
+    std::size_t outLeft = out.size();
+    iconv(converter, &in, &inLeft, &to, &outLeft);
+    iconv_close(converter);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// The notes at the end in the locale's language (Japanese also where it names none) and
+// character set, whether or not that locale is installed.
+TEST_F(ProgramCommandLine, TheNotesSpeakTheLocalesLanguageInItsCharacterSet) {
+    const std::string japanese =
+        "pekemaru: ゲームが止まりました（129行のエラー63、ファイルが見つかりません）: "
+        "{here} の FILENAME.DAT が見つかりません\n";
+    const std::string english =
+        "pekemaru: the game stopped (error 63 at line 129, ファイルが見つかりません): "
+        "FILENAME.DAT was not found in {here}\n";
+    struct Case {
+        std::vector<std::string> locale;
+        std::string err;
+        const char* codeset;
+        const char* show;  // on the screen before the key that ends the game
+    };
+    const char* prompt = "任意のキーを押してください";
+    const std::vector<Case> cases{
+        {{"LANG=C.UTF-8"}, japanese, "UTF-8", prompt},
+        {{"LC_ALL=C"}, japanese, "UTF-8", prompt},
+        {{"LANG=ja_JP.UTF-8"}, japanese, "UTF-8", prompt},
+        {{"LANG=en_US.UTF-8"}, english, "UTF-8", prompt},
+        {{"LANG=ja_JP.UTF-8", "LC_ALL=en_GB.UTF-8"}, english, "UTF-8", prompt},
+        {{"LANG=ja_JP.eucJP"}, japanese, "EUC-JP", "[63]"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& setting : c.locale)
+            joined += setting + " ";
+        SCOPED_TRACE(joined);
+        Folders f;
+        f.scratch = fs::temp_directory_path() /
+                    ("pekemaru-notes-" + std::to_string(getpid()) + "-" + std::to_string(index++));
+        fs::remove_all(f.scratch);
+        f.here = f.scratch / "here";
+        fs::create_directories(f.here);
+        std::vector<std::string> environment{"PATH=/usr/bin:/bin", "TERM=xterm-256color",
+                                             "HOME=" + f.scratch.string()};
+        environment.insert(environment.end(), c.locale.begin(), c.locale.end());
+        const Outcome outcome = runOnTerminal({PEKEMARU_PROGRAM, "--terminal", "."}, environment,
+                                              f.here, f.scratch, {{c.show, "x"}});
+        const std::string wanted = inCodeset(replaced(c.err, f), c.codeset);
+        EXPECT_NE(outcome.err.find(wanted), std::string::npos) << outcome.err;
         fs::remove_all(f.scratch);
     }
 }

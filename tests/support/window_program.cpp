@@ -36,7 +36,7 @@ pid_t startProgram(const std::string& program, const fs::path& folder, const fs:
     if (fd >= 0) dup2(fd, 2);
     setenv("PEKEMARU_REPORT_CELL", "1", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    execl(program.c_str(), "pekemaru", static_cast<char*>(nullptr));
+    execl(program.c_str(), "pekemaru", ".", static_cast<char*>(nullptr));
     _exit(127);
 }
 

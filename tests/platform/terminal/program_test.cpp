@@ -78,7 +78,7 @@ class TerminalProgramTest : public ::testing::Test {
             std::erase_if(all, [&](const std::string& e) { return e.starts_with(name); });
             all.push_back(variable);
         }
-        prefix.insert(prefix.end(), {PEKEMARU_PROGRAM, "--terminal"});
+        prefix.insert(prefix.end(), {PEKEMARU_PROGRAM, "--terminal", "."});
         return std::make_unique<ProgramOnTerminal>(std::move(prefix), all, directory.string(), 80,
                                                    24, errorsFile().string(), std::move(ignored));
     }
@@ -420,7 +420,7 @@ TEST_F(TerminalProgramTest, ATerminalWithoutCursorAddressingIsToldInsteadOfDrawn
     auto program = start({"TERM=dumb"});
     const int status = program->waitForExit();
     ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);  // a failed start
     EXPECT_NE(errors().find("TERM=dumb cannot put the cursor on a chosen cell"), std::string::npos)
         << errors();
     EXPECT_TRUE(sameModes(program->terminal().modes(), program->modesBefore()));

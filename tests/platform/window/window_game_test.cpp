@@ -202,7 +202,7 @@ TEST(RealWindow, WithoutAJapaneseFontTheStartUpMessageNamesThePackage) {
         dup2(in, 0);
         dup2(err, 2);
         setenv("FONTCONFIG_FILE", config.c_str(), 1);
-        execl(program, "pekemaru", "--window", static_cast<char*>(nullptr));
+        execl(program, "pekemaru", "--window", ".", static_cast<char*>(nullptr));
         _exit(127);
     }
     ASSERT_GT(pid, 0);
@@ -223,7 +223,7 @@ TEST(RealWindow, WithoutAJapaneseFontTheStartUpMessageNamesThePackage) {
         << "the program did not end";
     guard.done = true;
     ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);  // a failed start, which launchers can see
     std::string told(fs::file_size(errors), '\0');
     std::ifstream(errors).read(told.data(), static_cast<std::streamsize>(told.size()));
     EXPECT_NE(told.find("pekemaru.EXE: メモリが足りません"), std::string::npos) << told;

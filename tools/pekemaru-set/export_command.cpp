@@ -37,23 +37,24 @@ std::string quoted(std::string_view text) {
 }
 
 // Where the table goes. Only a regular file (or a new one) is replaced as a whole; a
-// device, a pipe or standard output ("-") is written into as it is.
+// device, a pipe or standard output ("-", or a name of it such as /dev/stdout, whatever
+// it is) is written into as it is.
 struct TableTarget {
     bool standardOutput = false;
-    bool node = false;  // an existing file that is not a regular one
+    bool node = false;  // written into rather than replaced
 };
 
 TableTarget tableTarget(const std::string& tableName) {
     if (tableName == "-") return {true, true};
     struct stat target {};
-    if (::stat(tableName.c_str(), &target) != 0 || S_ISREG(target.st_mode) ||
-        S_ISDIR(target.st_mode)) {
-        return {};
-    }
+    if (::stat(tableName.c_str(), &target) != 0) return {};
     struct stat output {};
-    const bool isOutput = ::fstat(STDOUT_FILENO, &output) == 0 && output.st_dev == target.st_dev &&
-                          output.st_ino == target.st_ino;
-    return {isOutput, true};
+    if (::fstat(STDOUT_FILENO, &output) == 0 && output.st_dev == target.st_dev &&
+        output.st_ino == target.st_ino) {
+        return {true, true};
+    }
+    if (S_ISREG(target.st_mode) || S_ISDIR(target.st_mode)) return {};
+    return {false, true};
 }
 
 bool writeAll(int descriptor, std::string_view bytes) {

@@ -174,8 +174,9 @@ bool finishWorkFolder(const std::string& folder, const std::string& work) {
     const bool undo = present(work + undoName);
     const std::string intent = work + (undo ? undoName : intentName);
     if (!present(intent)) return true;  // interrupted before the first rename
-    // An intent is renamed into place whole: one that does not read is not one of ours.
-    if (!readWhole(intent, text) || !parseIntent(text, renames)) return false;
+    if (!readWhole(intent, text)) return false;
+    // An intent is renamed into place whole: one that does not parse is not one of ours.
+    if (!parseIntent(text, renames)) return true;
     if (!undo && rollForward(folder, work, renames)) return true;
     // What cannot be made new is made old again.
     if (!undo && ::rename(intent.c_str(), (work + undoName).c_str()) != 0) return false;

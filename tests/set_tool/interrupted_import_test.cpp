@@ -46,14 +46,16 @@ std::string table(std::string_view tag, int rows) {
 enum class Next { ToolCheck, ToolImport, Game };
 
 struct KillCase {
-    int signal;
+    int signal;  // 0: the rename fails (EIO) instead, and the run puts the old set back
     int rename;  // the rename of the run at which it is stopped, from 1
     bool current;
     Next next;
 };
 void PrintTo(const KillCase& c, std::ostream* out) {
-    *out << (c.signal == SIGKILL ? "SIGKILL" : "SIGINT") << " at rename " << c.rename
-         << (c.current ? " with --current" : "")
+    *out << (c.signal == SIGKILL  ? "SIGKILL"
+             : c.signal == SIGINT ? "SIGINT"
+                                  : "EIO")
+         << " at rename " << c.rename << (c.current ? " with --current" : "")
          << (c.next == Next::ToolCheck    ? ", then check"
              : c.next == Next::ToolImport ? ", then another import"
                                           : ", then the game");
@@ -90,13 +92,20 @@ TEST_P(InterruptedImportTest, LeavesTheOldSetOrTheNewOne) {
     const std::vector<std::string> oldBytes = folderBytes();
 
     // The first rename puts the intent in place; the set's files follow it.
+    const std::string injected = c.signal == SIGKILL  ? "signal=SIGKILL"
+                                 : c.signal == SIGINT ? "signal=SIGINT"
+                                                      : "error=EIO";
     const std::string command =
-        "strace -f -o /dev/null -e inject=rename,renameat,renameat2:signal=" +
-        std::string(c.signal == SIGKILL ? "SIGKILL" : "SIGINT") +
+        "strace -f -o /dev/null -e inject=rename,renameat,renameat2:" + injected +
         ":when=" + std::to_string(c.rename) + " " PEKEMARU_SET_PROGRAM " import --force" +
         (c.current ? " --current" : "") + " new.csv QUIZ >/dev/null 2>&1";
     ASSERT_NE(std::system(command.c_str()), 0) << "the run was not stopped";
-    ASSERT_FALSE(leftovers().empty()) << "stopped outside the commit";
+    if (c.signal == 0) {
+        EXPECT_EQ(folderBytes(), oldBytes) << "the failed run did not put the old set back";
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    } else {
+        ASSERT_FALSE(leftovers().empty()) << "stopped outside the commit";
+    }
 
     std::string question;  // the game's first
     switch (c.next) {
@@ -119,7 +128,7 @@ TEST_P(InterruptedImportTest, LeavesTheOldSetOrTheNewOne) {
     }
     // The first rename puts the intent in place: from then on the run is new. SIGKILL ends
     // the run as the rename is entered, SIGINT once it has been made.
-    const bool intentPlaced = c.signal == SIGKILL ? c.rename > 1 : c.rename >= 1;
+    const bool intentPlaced = c.signal == SIGKILL ? c.rename > 1 : c.signal == SIGINT;
     const std::vector<std::string>& expected = intentPlaced ? newBytes : oldBytes;
     if (c.next == Next::Game) {
         EXPECT_TRUE(question.starts_with(intentPlaced ? "新" : "旧")) << question;
@@ -132,13 +141,14 @@ TEST_P(InterruptedImportTest, LeavesTheOldSetOrTheNewOne) {
 
 std::vector<KillCase> killCases() {
     std::vector<KillCase> cases;
-    for (int signal : {SIGKILL, SIGINT}) {
+    for (int signal : {SIGKILL, SIGINT, 0}) {
         for (int rename = 1; rename <= 9; ++rename)
             cases.push_back({signal, rename, false, Next::ToolCheck});
     }
     // FILENAME.DAT is the tenth rename of an import with --current.
     for (int rename : {2, 9, 10})
         cases.push_back({SIGKILL, rename, true, Next::ToolCheck});
+    cases.push_back({0, 10, true, Next::ToolCheck});
     for (int rename : {1, 2, 5, 9}) {
         cases.push_back({SIGKILL, rename, false, Next::ToolImport});
         cases.push_back({SIGKILL, rename, false, Next::Game});

@@ -171,6 +171,11 @@ bool rollBack(const std::string& folder, const std::string& work,
 bool finishWorkFolder(const std::string& folder, const std::string& work) {
     std::string text;
     std::vector<Rename> renames;
+    // Who cannot change both folders leaves the commit for one who can.
+    if (::access(work.c_str(), R_OK | W_OK | X_OK) != 0 ||
+        ::access(folder.c_str(), W_OK | X_OK) != 0) {
+        return false;
+    }
     const bool undo = present(work + undoName);
     const std::string intent = work + (undo ? undoName : intentName);
     if (!present(intent)) return true;  // interrupted before the first rename

@@ -3,11 +3,14 @@
 // the old set or the new one, never a mix, and nothing of the killed run is left.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
 
+#include "child_process.h"
 #include "game_fixture.h"
 #include "game_harness.h"
 #include "set_tool.h"
@@ -157,6 +160,43 @@ std::vector<KillCase> killCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kills, InterruptedImportTest, ::testing::ValuesIn(killCases()));
+
+// Where the interrupted import cannot be finished, check says so rather than calling good
+// a set of new questions with the old answers.
+TEST(InterruptedImport, CheckDoesNotCallAnUnfinishedSetGood) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+    ScratchDirectory directory;
+    writeFile("old.csv", table("旧", 3));
+    writeFile("new.csv",
+              "新1,1. あ,2. い,3. う,4. え,5. お,1\r\n"
+              "新2,1. あ,2. い,3. う,4. え,5. お,2\r\n"
+              "新3,1. あ,2. い,3. う,4. え,5. お,3\r\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(set_tool::runSetTool({"import", "old.csv", "QUIZ"}, out, err), set_tool::exitFine);
+    // The eighth rename is the answers': the questions and choices are new, the answers old.
+    ASSERT_NE(
+        std::system("strace -f -o /dev/null -e "
+                    "inject=rename,renameat,renameat2:signal=SIGKILL:when=8 " PEKEMARU_SET_PROGRAM
+                    " import --force new.csv QUIZ >/dev/null 2>&1"),
+        0);
+    ASSERT_EQ(::chmod(".", 0555), 0);
+    const int unprivileged = runInChild([] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 125;
+        std::ostringstream report, usage;
+        const int status = set_tool::runSetTool({"check", "QUIZ"}, report, usage);
+        return status == set_tool::exitProblems &&
+                       report.str().find("interrupted") != std::string::npos
+                   ? 0
+                   : 1;
+    });
+    ASSERT_EQ(::chmod(".", 0755), 0);
+    EXPECT_EQ(unprivileged, 0);
+    // Who can write the folder finishes the import.
+    EXPECT_EQ(set_tool::runSetTool({"check", "QUIZ"}, out, err), set_tool::exitFine) << out.str();
+    EXPECT_EQ(readFile("QUIZ.Q"), sjis("新1\r\n新2\r\n新3\r\n"));
+    EXPECT_EQ(readFile("QUIZ.A"), "1\r\n2\r\n3\r\n");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
 
 }  // namespace
 }  // namespace pekemaru::testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace pekemaru {
 
 // An exclusive lock on the working folder, held by one process at a time while it reads,
@@ -10,6 +12,8 @@ namespace pekemaru {
 class FolderLock {
   public:
     FolderLock() = default;
+    // The lock of another folder than the working one.
+    explicit FolderLock(std::string folder) : folder_(std::move(folder)) {}
     ~FolderLock() { release(); }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
@@ -22,6 +26,7 @@ class FolderLock {
     bool held() const { return held_; }
 
   private:
+    std::string folder_ = ".";
     int fd_ = -1;
     bool held_ = false;
 };

@@ -1,5 +1,8 @@
 #include "base/text.h"
+#include "files/file_group_commit.h"
 #include "files/file_table.h"
+#include "files/folder_lock.h"
+#include "files/name_resolution.h"
 #include "game/question_loading.h"
 #include "game/quiz_routine.h"
 #include "game/texts.h"
@@ -96,6 +99,12 @@ bool QuizGame::loadQuestionSet() {
 void QuizGame::readQuestionFiles() {
     line(97);
     print({item(texts::loading)});
+    // An import of the set that was interrupted is finished first, and none is made while
+    // the set is read: the game reads the old set or the new one, never a mix.
+    const std::string folder = directoryOf(state_.questions.questionFile);
+    FolderLock lock(folder);
+    takeFolderLock(lock);
+    finishInterruptedCommits(folder);
     readQuestionSetFiles(services_.files, state_.questions,
                          {[this](std::uint16_t n) { line(n); }, [this] { step(); }});
 }

@@ -1,3 +1,4 @@
+#include "files/file_group_commit.h"
 #include "game/quiz_routine.h"
 #include "game/texts.h"
 
@@ -23,12 +24,14 @@ void QuizGame::startUp() {
     MediaDevice::create(&state_.mediaDevice);
     line(8);
     ranking.scores.create(RankingTable::storeRows);
-    // What programs that ended during a rewrite left behind goes now; a live program's
-    // rewrite holds the lock, so none of its files is touched.
+    // What programs that ended during a rewrite left behind goes now, and an interrupted
+    // import of sets is finished; a live program's rewrite holds the lock, so none of its
+    // files is touched.
     FolderLock lock;
     takeFolderLock(lock);
     removeTemporaryLeftovers(texts::rankStem);
     removeTemporaryLeftovers(texts::setNameStem);
+    finishInterruptedCommits(".");
 }
 
 }  // namespace pekemaru

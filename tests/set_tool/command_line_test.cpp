@@ -66,7 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"missing operand", "import table.csv", 2, "", true},
         CommandCase{"bad count", "import --ask 0 table.csv QUIZ", 2, "", true},
         CommandCase{"a set with problems", "check NOSUCH", 1, "NOSUCH.Q: error: ", false},
-        CommandCase{"an empty folder", "list", 0, "no sets here", false}));
+        CommandCase{"an empty folder", "list", 0, "no sets here", false},
+        // Such a name would make hidden files: "..Q", "...S1".
+        CommandCase{"the set name .", "import table.csv .", 1, ".: error: ", false},
+        CommandCase{"the set name ..", "import table.csv ..", 1, "..: error: ", false},
+        CommandCase{"a set name in a folder, .", "import table.csv sub/.", 1,
+                    "sub/.: error: ", false}));
 
 TEST(MessagesLanguage, JapaneseUnlessTheLocaleNamesAnotherLanguage) {
     ScratchDirectory directory;

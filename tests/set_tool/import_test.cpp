@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -225,6 +230,48 @@ TEST(Export, WarnsOfACodeThatImportWritesDifferently) {
     EXPECT_NE(out.str().find("hand.csv: row 3, column 1: warning: "), std::string::npos)
         << out.str();
     EXPECT_TRUE(fileExists("hand.csv"));
+}
+
+// Onto what is not a regular file the table is written into the node, which stays.
+TEST(Export, WritesIntoAPipeOrADeviceWithoutReplacingIt) {
+    ScratchDirectory directory;
+    writeQuestionSet("QUIZ", numberedRows("出", 3));
+    std::ostringstream out, err;
+    ASSERT_EQ(set_tool::runSetTool({"export", "QUIZ", "file.csv"}, out, err), exitFine);
+    const std::string table = readFile("file.csv");
+
+    ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+    // Both ends held here, so the export neither waits for a reader nor blocks on a full pipe.
+    const int pipe = ::open("pipe", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+    EXPECT_EQ(set_tool::runSetTool({"export", "--force", "QUIZ", "pipe"}, out, err), exitFine)
+        << out.str();
+    std::string got(table.size() + 1, '\0');
+    const ssize_t read = ::read(pipe, got.data(), got.size());
+    ::close(pipe);
+    EXPECT_EQ(got.substr(0, read > 0 ? static_cast<std::size_t>(read) : 0), table);
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status("pipe")));
+
+    std::filesystem::create_symlink("/dev/null", "nulldev");
+    EXPECT_EQ(set_tool::runSetTool({"export", "--force", "QUIZ", "nulldev"}, out, err), exitFine)
+        << out.str();
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status("nulldev")));
+
+    // Standard output, named "-" or by a link to /dev/stdout, a pipe or a file: the report
+    // goes to standard error.
+    std::filesystem::create_symlink("/dev/stdout", "output");
+    // The program speaks the language of the locale; the test's own run speaks English.
+    ASSERT_EQ(std::system(PEKEMARU_SET_PROGRAM " export --force QUIZ file.csv >/dev/null"), 0);
+    const std::string programTable = readFile("file.csv");
+    for (const char* command :
+         {" export QUIZ - | cat >got.csv 2>/dev/null", " export QUIZ output >got.csv",
+          " export QUIZ output | cat >got.csv", " export --force QUIZ output >got.csv"}) {
+        SCOPED_TRACE(command);
+        const std::string line = std::string(PEKEMARU_SET_PROGRAM) + command;
+        EXPECT_EQ(std::system(line.c_str()), 0);
+        EXPECT_EQ(readFile("got.csv"), programTable);
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status("output")));
+    }
 }
 
 TEST(List, ShowsEachSetWhetherItLoadsAndTheCurrentOne) {

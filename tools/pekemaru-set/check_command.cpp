@@ -1,7 +1,9 @@
+#include "files/name_resolution.h"
 #include "messages.h"
 #include "platform/codepage/cp932.h"
 #include "set_check.h"
 #include "set_tool.h"
+#include "set_writer.h"
 #include "text_rules.h"
 
 namespace pekemaru::set_tool {
@@ -29,8 +31,18 @@ int checkCommand(const std::string& typed, std::ostream& out) {
             << '\n';
         return exitProblems;
     }
-    CheckResult result = checkSet(name);
+    CheckResult result;
+    bool finished = true;
+    {
+        // A set that an interrupted import left half written is finished before it is read.
+        const FolderGuard guard(directoryOf(name));
+        finished = guard.finished();
+        result = checkSet(name);
+    }
     placeInFiles(result.findings, result.set);
+    if (!finished) {
+        result.findings.error("unfinished-commit", directoryOf(name), unfinishedCommitMessage());
+    }
     result.findings.print(out);
     const int errors = result.findings.errors();
     const int warnings = result.findings.warnings();

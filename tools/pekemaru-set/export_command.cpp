@@ -1,8 +1,14 @@
 #include <csv.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 
+#include "files/file_group_commit.h"
 #include "files/name_resolution.h"
 #include "messages.h"
 #include "platform/codepage/cp932.h"
@@ -30,25 +36,92 @@ std::string quoted(std::string_view text) {
     return cell;
 }
 
+// Where the table goes. Only a regular file (or a new one) is replaced as a whole; a
+// device, a pipe or standard output ("-", or a name of it such as /dev/stdout, whatever
+// it is) is written into as it is.
+struct TableTarget {
+    bool standardOutput = false;
+    bool node = false;  // written into rather than replaced
+};
+
+TableTarget tableTarget(const std::string& tableName) {
+    if (tableName == "-") return {true, true};
+    struct stat target {};
+    if (::stat(tableName.c_str(), &target) != 0) return {};
+    struct stat output {};
+    if (::fstat(STDOUT_FILENO, &output) == 0 && output.st_dev == target.st_dev &&
+        output.st_ino == target.st_ino) {
+        return {true, true};
+    }
+    if (S_ISREG(target.st_mode) || S_ISDIR(target.st_mode)) return {};
+    return {false, true};
+}
+
+bool writeAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Writes into the node without replacing it; the reason on failure.
+bool writeInto(const std::string& tableName, bool standardOutput, std::string_view bytes,
+               std::string& error) {
+    if (standardOutput) std::cout.flush();
+    const int descriptor =
+        standardOutput ? STDOUT_FILENO : ::open(tableName.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    bool written = descriptor >= 0 && writeAll(descriptor, bytes);
+    if (descriptor >= 0 && !standardOutput && ::close(descriptor) != 0) written = false;
+    if (!written) error = tableName + ": " + std::strerror(errno);
+    return written;
+}
+
+// Writes a regular file as a whole, under the lock of its folder: the folder may be a play
+// folder, whose leftover work folders are removed under that lock.
+bool replaceFile(const std::string& tableName, std::string bytes, std::string& error) {
+    const std::string folder = directoryOf(tableName);
+    const FolderGuard guard(folder);
+    FileGroupCommit writer(folder, {{std::string(lastComponentOf(tableName)), std::move(bytes)}});
+    if (writer.prepare() && writer.commit()) return true;
+    error = writer.error();
+    return false;
+}
+
 }  // namespace
 
 int exportCommand(const std::string& typed, const std::string& tableName, bool force,
                   std::ostream& out) {
     const std::string name = fileSystemName(typed);
-    CheckResult result = checkSet(name);
+    const TableTarget target = tableTarget(tableName);
+    // The report goes beside a table written to standard output, not into it.
+    std::ostream& report = target.standardOutput ? std::cerr : out;
+    CheckResult result;
+    bool finished = true;
+    {
+        const FolderGuard guard(directoryOf(name));
+        finished = guard.finished();
+        result = checkSet(name);
+    }
     placeInFiles(result.findings, result.set);
     Findings& findings = result.findings;
-    bool exportable = result.set.loads && !name.empty();
+    if (!finished)
+        findings.error("unfinished-commit", directoryOf(name), unfinishedCommitMessage());
+    bool exportable = result.set.loads && !name.empty() && finished;
     for (const Problem& problem : findings.problems())
         exportable = exportable && !unreadable(problem);
-    if (exportable && !force && existsAsGameFinds(tableName)) {
+    if (exportable && !force && !target.node && existsAsGameFinds(tableName)) {
         findings.error("table-exists", tableName,
                        tr("the file exists: give --force to replace it"));
         exportable = false;
     }
     if (!exportable) {
-        findings.print(out);
-        out << format(tr("%s: nothing written"), tableName.c_str()) << '\n';
+        findings.print(report);
+        report << format(tr("%s: nothing written"), tableName.c_str()) << '\n';
         return exitProblems;
     }
 
@@ -83,15 +156,16 @@ int exportCommand(const std::string& typed, const std::string& tableName, bool f
                                    "not hold that: import it with --ask %1$g"),
                                 static_cast<double>(count), rows));
     }
-    FileGroupWriter writer(directoryOf(tableName),
-                           {{std::string(lastComponentOf(tableName)), std::move(table)}});
-    if (!writer.prepare() || !writer.commit()) {
-        findings.error("write-failed", tableName, writer.error());
-        findings.print(out);
+    std::string error;
+    const bool written = target.node ? writeInto(tableName, target.standardOutput, table, error)
+                                     : replaceFile(tableName, std::move(table), error);
+    if (!written) {
+        findings.error("write-failed", tableName, error);
+        findings.print(report);
         return exitProblems;
     }
-    findings.print(out);
-    out << format(tr("%1$s: written, %2$d questions"), tableName.c_str(), rows) << '\n';
+    findings.print(report);
+    report << format(tr("%1$s: written, %2$d questions"), tableName.c_str(), rows) << '\n';
     return findings.empty() ? exitFine : exitProblems;
 }
 

@@ -1,6 +1,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "files/file_group_commit.h"
 #include "files/name_resolution.h"
 #include "game/texts.h"
 #include "messages.h"
@@ -189,6 +190,14 @@ int importCommand(const std::string& tableName, const std::string& typed,
                           "game cannot name the set"));
         return finish(false);
     }
+    const std::string_view base = lastComponentOf(name);
+    if (base.empty() || base.front() == '.') {
+        findings.error("bad-set-name", typed,
+                       format(tr("a set's name must not be empty or begin with a dot: its "
+                                 "files (\"%s.Q\") would be hidden"),
+                              std::string(base).c_str()));
+        return finish(false);
+    }
     std::string bytes;
     if (!readWhole(tableName, bytes)) {
         findings.error("table-unreadable", tableName, tr("the table cannot be read"));
@@ -203,6 +212,13 @@ int importCommand(const std::string& tableName, const std::string& typed,
     importer.convert(table);
     if (findings.errors() > 0) return finish(false);
 
+    // No other write of the folder's sets until this one is in place.
+    const std::string folder = directoryOf(name);
+    const FolderGuard guard(folder);
+    if (!guard.finished()) {
+        findings.error("unfinished-commit", folder, unfinishedCommitMessage());
+        return finish(false);
+    }
     const std::array<std::string, SetFileCount> targets = setFileNames(name);
     bool exists = false;
     for (const std::string& target : targets)
@@ -213,24 +229,23 @@ int importCommand(const std::string& tableName, const std::string& typed,
         return finish(false);
     }
 
-    const std::string folder = directoryOf(name);
-    const std::string base(lastComponentOf(name));
-    std::vector<FileGroupWriter::File> files;
+    std::vector<FileGroupCommit::File> files;
     const std::vector<std::string> contents = importer.files();
     for (int i = 0; i < SetFileCount; ++i) {
         files.push_back({std::string(lastComponentOf(targets[static_cast<std::size_t>(i)])),
                          contents[static_cast<std::size_t>(i)]});
     }
     if (options.makeCurrent) {
-        files.push_back({std::string(texts::setNameFile), base + std::string(lineEnd) + endOfFile});
+        files.push_back({std::string(texts::setNameFile),
+                         std::string(base) + std::string(lineEnd) + endOfFile});
     }
-    FileGroupWriter writer(folder, std::move(files));
+    FileGroupCommit writer(folder, std::move(files));
     if (!writer.prepare()) {
         findings.error("write-failed", typed, writer.error());
         return finish(false);
     }
     // The written files, checked as the game loads them before they take the set's place.
-    CheckResult checked = checkSet(writer.temporaryFolder() + "/" + base);
+    CheckResult checked = checkSet(writer.preparedFolder() + "/" + std::string(base));
     importer.takeCheck(checked.findings);
     if (findings.errors() > 0) return finish(false);
     if (!writer.commit()) {

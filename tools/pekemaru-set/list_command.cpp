@@ -10,6 +10,7 @@
 #include "platform/codepage/cp932.h"
 #include "set_check.h"
 #include "set_tool.h"
+#include "set_writer.h"
 
 namespace pekemaru::set_tool {
 
@@ -38,6 +39,7 @@ int listCommand(const std::string& typedFolder, std::ostream& out) {
             << '\n';
         return exitProblems;
     }
+    const FolderGuard guard(folder);  // the sets as a finished import left them
     // The sets are what the game lists: the names of the question files.
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(directory)) {

@@ -2,45 +2,31 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "files/folder_lock.h"
 
 namespace pekemaru::set_tool {
 
-// Writes a group of files of one folder as a whole: every file first goes to a temporary
-// folder inside that folder and to the disk; only then are they renamed into place. If any
-// step fails, the temporary files go and every target keeps what it held before.
-class FileGroupWriter {
+// A folder's lock, held for as long as this lives, with what interrupted commits left in
+// the folder finished first: the tool reads and writes a folder's sets only while the game
+// and other runs of the tool cannot be in the middle of writing them.
+class FolderGuard {
   public:
-    struct File {
-        std::string name;  // the name in the folder (file-system bytes)
-        std::string bytes;
-    };
+    explicit FolderGuard(const std::string& folder);
+    FolderGuard(const FolderGuard&) = delete;
+    FolderGuard& operator=(const FolderGuard&) = delete;
 
-    FileGroupWriter(std::string folder, std::vector<File> files);
-    ~FileGroupWriter();  // removes the temporary folder and what is left in it
-    FileGroupWriter(const FileGroupWriter&) = delete;
-    FileGroupWriter& operator=(const FileGroupWriter&) = delete;
-
-    // Writes and flushes the files in the temporary folder; false (with error()) on failure.
-    bool prepare();
-    // Where the prepared files are, to look at them before they are committed.
-    const std::string& temporaryFolder() const { return temporary_; }
-    // Renames every file into place, an existing file of the same name or a case variant
-    // of it being replaced; on a failure the files renamed so far get their old contents
-    // back and false is returned (with error()).
-    bool commit();
-
-    const std::string& error() const { return error_; }
+    // False when an interrupted commit could not be finished: the folder's files may then
+    // be a mix of two versions.
+    bool finished() const { return finished_; }
 
   private:
-    void fail(const std::string& name);
-    void removeTemporary();
-
-    std::string folder_;
-    std::vector<File> files_;
-    std::string temporary_;
-    std::string error_;
+    FolderLock lock_;
+    bool finished_ = true;
 };
+
+// What to say when an interrupted commit could not be finished.
+const char* unfinishedCommitMessage();
 
 // Whether a file of this name exists, the case of its letters aside (as the game finds it).
 bool existsAsGameFinds(std::string_view name);

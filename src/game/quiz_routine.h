@@ -128,11 +128,15 @@ class QuizGame {
     // Writes rows 1 to 10 as the new RANK.DAT: the loop head on `loop`, name and score on
     // the next two lines, the loop's end on the third, the close on `close`.
     void writeRanking(const std::string& temporary, std::uint16_t loop, std::uint16_t close);
-    // Rows 1 to 10 as the new RANK.DAT through this process's temporary file: [200]-[206]
-    // of a game's end, [171]-[176] of the repair, given as the lines of the leftover's
-    // removal and the open, then writeRanking's.
-    void rewriteRanking(const FolderLock& lock, std::uint16_t remove, std::uint16_t open,
-                        std::uint16_t loop, std::uint16_t close);
+    // Rows 1 to 10 as the new RANK.DAT through a new temporary file: [200]-[206] of a
+    // game's end, [171]-[176] of the repair, given as the lines of the leftovers' removal
+    // and the open, then writeRanking's. `damagedCopy` names the copy of a damaged file
+    // that the rows replace (empty for none): the note tells of it once the rewrite has
+    // ended, as repaired only when it was written.
+    void rewriteRanking(const FolderLock& lock, const std::string& damagedCopy,
+                        std::uint16_t remove, std::uint16_t open, std::uint16_t loop,
+                        std::uint16_t close);
+    // The rows in memory, and rows 1 to 10 set from given ones and the default entry.
     std::vector<RankRow> rankRows() const;
     void setRankRows(const std::vector<RankRow>& rows);
     std::vector<RankRow> keepDamagedRanking(std::string& copy);

@@ -65,15 +65,22 @@ void QuizGame::writeRanking(const std::string& temporary, std::uint16_t loop, st
     files.replaceFile(temporary, texts::rankFile);
 }
 
-void QuizGame::rewriteRanking(const FolderLock& lock, std::uint16_t remove, std::uint16_t open,
-                              std::uint16_t loop, std::uint16_t close) {
+void QuizGame::rewriteRanking(const FolderLock& lock, const std::string& damagedCopy,
+                              std::uint16_t remove, std::uint16_t open, std::uint16_t loop,
+                              std::uint16_t close) {
     FileTable& files = services_.files;
-    line(remove);
-    removeTemporaryLeftovers(texts::rankStem, lock.exclusive());
-    line(open);
-    PendingTemporary temporary(files, createTemporaryFile(files, texts::rankStem, rankChannel));
-    writeRanking(temporary.name(), loop, close);
-    temporary.placed();
+    try {
+        line(remove);
+        removeTemporaryLeftovers(texts::rankStem, lock.exclusive());
+        line(open);
+        PendingTemporary temporary(files, createTemporaryFile(files, texts::rankStem, rankChannel));
+        writeRanking(temporary.name(), loop, close);
+        temporary.placed();
+    } catch (const RunError&) {
+        tellRepair(damagedCopy, false);
+        throw;
+    }
+    tellRepair(damagedCopy, true);
 }
 
 // The rows 1 to 10 of the ranking in memory.
@@ -155,13 +162,7 @@ void QuizGame::createRanking() {
         std::string copy;
         setRankRows(keepDamagedRanking(copy));
         step();
-        try {
-            rewriteRanking(lock, 171, 171, 172, 176);
-        } catch (const RunError&) {
-            tellRepair(copy, false);
-            throw;
-        }
-        tellRepair(copy, true);
+        rewriteRanking(lock, copy, 171, 171, 172, 176);
     }
     lock.release();
     line(177);
@@ -238,13 +239,7 @@ void QuizGame::enterRanking() {
     ranking.scores.at(place) = finalScore;
     line(199);
     files.closeAll();
-    try {
-        rewriteRanking(lock, 200, 201, 202, 206);
-    } catch (const RunError&) {
-        tellRepair(copy, false);
-        throw;
-    }
-    tellRepair(copy, true);
+    rewriteRanking(lock, copy, 200, 201, 202, 206);
     lock.release();
     line(207);
 }

@@ -51,10 +51,10 @@ std::string bootTag() {
 }  // namespace
 
 const ProcessMark& thisProcess() {
-    static const ProcessMark mark = [] {
-        const auto pid = static_cast<std::uint64_t>(::getpid());
-        return ProcessMark{pid, startTimeOf(pid).value_or(0), bootTag()};
-    }();
+    // Made again in a child made by fork, which is a process of its own.
+    static ProcessMark mark;
+    const auto pid = static_cast<std::uint64_t>(::getpid());
+    if (mark.pid != pid) mark = {pid, startTimeOf(pid).value_or(0), bootTag()};
     return mark;
 }
 

@@ -94,14 +94,19 @@ void lockForShare(int fd, FileMode mode, ShareMode share) {
     if (share == ShareMode::DenyNone) return;
     bool exclusive = share == ShareMode::Exclusive || mode != FileMode::Input;
     int operation = exclusive ? LOCK_EX : LOCK_SH;
-    if (::flock(fd, operation | LOCK_NB) != 0) raise(fileSystemError(errno, false));
+    if (::flock(fd, operation | LOCK_NB) == 0) return;
+    // A file system whose locks fail for every file (a network mount without its lock
+    // service) shares the file unguarded rather than not at all.
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return;
+    raise(fileSystemError(errno, false));
 }
 
 // Opens `path` with `flags` and makes sure it is a plain file: a directory or a device is
 // refused with 75. The open waits for nothing, so a named pipe cannot block it; on a plain
 // file the non-blocking flag has no effect and stays.
-Descriptor openPlainFile(const std::string& path, int flags, bool creating, struct stat& info) {
-    Descriptor fd(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+Descriptor openPlainFile(const std::string& path, int flags, bool creating, struct stat& info,
+                         mode_t permissions = 0666) {
+    Descriptor fd(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, permissions));
     if (fd.get() < 0) raise(fileSystemError(errno, creating));
     if (::fstat(fd.get(), &info) != 0) raise(fileSystemError(errno, false));
     if (!S_ISREG(info.st_mode)) raise(errc::accessDenied);
@@ -148,14 +153,25 @@ FileChannel& FileTable::channel(int number) {
 void FileTable::open(std::string_view name, FileMode mode, ShareMode share, int number) {
     lastFailedOpen_.reset();
     try {
-        openChannel(name, mode, share, number);
+        openChannel(name, mode, share, number, false);
     } catch (const RunError& error) {
         lastFailedOpen_ = FailedOpen{std::string(name), error.number};
         throw;
     }
 }
 
-void FileTable::openChannel(std::string_view name, FileMode mode, ShareMode share, int number) {
+void FileTable::createNew(std::string_view name, int number) {
+    lastFailedOpen_.reset();
+    try {
+        openChannel(name, FileMode::Append, ShareMode::DenyWrite, number, true);
+    } catch (const RunError& error) {
+        lastFailedOpen_ = FailedOpen{std::string(name), error.number};
+        throw;
+    }
+}
+
+void FileTable::openChannel(std::string_view name, FileMode mode, ShareMode share, int number,
+                            bool createNew) {
     requireNameLength(name);
     std::optional<FileChannel>& slot = entry(number);
     if (slot) raise(errc::alreadyOpen);
@@ -185,7 +201,10 @@ void FileTable::openChannel(std::string_view name, FileMode mode, ShareMode shar
                 flags = O_RDWR | O_CREAT;
                 break;
         }
-        Descriptor fd = openPlainFile(file.path, flags, mode != FileMode::Input, info);
+        if (createNew && file.exists) raise(errc::fileExists);
+        if (createNew) flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+        Descriptor fd =
+            openPlainFile(file.path, flags, mode != FileMode::Input, info, createNew ? 0644 : 0666);
         lockForShare(fd.get(), mode, share);
         opened.device = static_cast<std::uint64_t>(info.st_dev);
         opened.inode = static_cast<std::uint64_t>(info.st_ino);

@@ -44,6 +44,12 @@ class FileTable {
     // and places the position on a trailing 0x1A, so the next write overwrites it.
     void open(std::string_view name, FileMode mode, ShareMode share, int number);
 
+    // Creates `name` as a new file, mode 0644 less the umask, and opens it for appending on
+    // channel `number` as open does with ShareMode::DenyWrite. A name that any entry holds
+    // (a case variant, or a symbolic link even to nothing) raises 64: nothing is opened,
+    // followed or created.
+    void createNew(std::string_view name, int number);
+
     // The failure of the last call of open, when it failed; cleared by every open. It
     // names the file that an error report or a failed load is about.
     const std::optional<FailedOpen>& lastFailedOpen() const { return lastFailedOpen_; }
@@ -84,9 +90,14 @@ class FileTable {
         readLine(number, line);
         return line;
     }
+    // Passes over the next line of an input channel however long it is, for reading on
+    // behind a line that readLine refuses.
+    void skipLine(int number);
 
   private:
-    void openChannel(std::string_view name, FileMode mode, ShareMode share, int number);
+    void openChannel(std::string_view name, FileMode mode, ShareMode share, int number,
+                     bool createNew);
+    void takeLine(int number, std::string* line);
     std::optional<FileChannel>& entry(int number);
     void closeChannel(std::optional<FileChannel>& slot);
     void printItem(std::string& bytes, ItemSeparator separator);

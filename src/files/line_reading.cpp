@@ -79,19 +79,30 @@ class ChunkReader {
     std::size_t next_ = 0;
 };
 
-void appendToLine(std::string& line, std::string_view bytes) {
-    if (line.size() + bytes.size() > maxTextLength) raise(errc::textTooLong);
-    line.append(bytes);
+// A line that is only passed over (no text to keep) has no bound.
+void appendToLine(std::string* line, std::string_view bytes) {
+    if (line == nullptr) return;
+    if (line->size() + bytes.size() > maxTextLength) raise(errc::textTooLong);
+    line->append(bytes);
 }
 
 }  // namespace
 
 void FileTable::readLine(int number, std::string& line) {
+    std::string text;
+    takeLine(number, &text);
+    line = std::move(text);
+}
+
+void FileTable::skipLine(int number) {
+    takeLine(number, nullptr);
+}
+
+void FileTable::takeLine(int number, std::string* text) {
     FileChannel& file = channel(number);
     if (file.mode != FileMode::Input) raise(errc::badFileMode);
     if (file.position >= file.size) raise(errc::readPastEnd);
 
-    std::string text;
     ChunkReader reader(file);
     try {
         for (std::string_view bytes = reader.available(); !bytes.empty();
@@ -122,7 +133,6 @@ void FileTable::readLine(int number, std::string& line) {
         raise(errc::outOfMemory);
     }
     reader.commit();
-    line = std::move(text);
 }
 
 }  // namespace pekemaru

@@ -6,21 +6,38 @@
 
 namespace pekemaru {
 
+class FileTable;
+
 // The files beside a shared file that its rewrite needs: the temporary file that takes
 // its place, and the copy that keeps a damaged file's bytes. `stem` is the shared file's
 // name without its extension ("RANK" for RANK.DAT). None of these names matches a question
 // set's pattern.
 
-// The temporary file of this process's rewrites: the stem, its process number, ".NEW".
-std::string temporaryNameFor(std::string_view stem);
+// The temporary file of this process's rewrites: "<stem>.<pid>.<start>.<boot>.<n>.NEW",
+// with this process's mark (process_mark.h) and n counting the tries from 1, since a name
+// that some file already holds is never opened but passed over.
+std::string temporaryNameFor(std::string_view stem, int attempt = 1);
 
-// Removes the temporary files of the stem left by programs that ended during a rewrite
-// (the stem's ".NEW" of earlier versions included). Only while the FolderLock is held:
-// then no live program has one.
-void removeTemporaryLeftovers(std::string_view stem);
+// Names passed over before the creation gives up (raising 64): each one taken means that
+// some file was put at a name only this process uses.
+inline constexpr int temporaryNameAttempts = 100;
 
-// Keeps the bytes of `name` under the first name "<stem>-<n>.BAD" (n from 1) that no file
-// holds yet, without copying when the file system allows a second name for the file.
+// Creates a temporary file of the stem under the first of this process's names that no
+// file holds, new (a symbolic link planted there is never followed), and opens it for
+// appending on `channel`. Gives its name.
+std::string createTemporaryFile(FileTable& files, std::string_view stem, int channel);
+
+// Removes the temporary files of the stem that programs left behind when they ended during
+// a rewrite. Holding the folder's lock exclusively, every file whose program is not known
+// to run, the names of earlier versions ("<stem>.NEW", "<stem>.<pid>.NEW") included;
+// without it (a folder whose file system has no locks) only the files whose program is
+// known to have ended, since a running program may be rewriting at this moment.
+void removeTemporaryLeftovers(std::string_view stem, bool exclusive);
+
+// Keeps the bytes of `name` under the name "<stem>-<n>.BAD": the copy that already holds
+// those very bytes, else the first such name that no file holds yet (n from 1). A plain
+// file gets a second name without a copy where the file system allows; the file behind a
+// symbolic link is copied, so that the copy keeps the bytes whatever becomes of the link.
 // Gives that name; raises the file system's error when no copy can be made.
 std::string keepDamagedCopy(std::string_view name, std::string_view stem);
 

@@ -64,17 +64,17 @@ Phase QuizGame::enterSetName() {
     line(122);
     FolderLock lock;
     takeFolderLock(lock);
-    removeLeftover(setNameTemporary_, texts::setNameStem);
-    PendingTemporary temporary(files, setNameTemporary_);
+    removeTemporaryLeftovers(texts::setNameStem, lock.exclusive());
     line(123);
-    files.open(setNameTemporary_, FileMode::Append, ShareMode::DenyWrite, setNameChannel);
+    PendingTemporary temporary(files,
+                               createTemporaryFile(files, texts::setNameStem, setNameChannel));
     line(124);
     files.beginPrint(setNameChannel);
     files.printText(set.setName, ItemSeparator::EndLine);
     line(125);
     files.closeAll();
     step();
-    files.replaceFile(setNameTemporary_, texts::setNameFile);
+    files.replaceFile(temporary.name(), texts::setNameFile);
     temporary.placed();
     lock.release();
     line(126);

@@ -33,12 +33,7 @@ void runQuizGame(Services& services) {
 }
 
 QuizGame::QuizGame(Services& services, GameState& state)
-    : services_(services),
-      run_(services.run),
-      console_(services.console),
-      state_(state),
-      rankTemporary_(temporaryNameFor(texts::rankStem)),
-      setNameTemporary_(temporaryNameFor(texts::setNameStem)) {}
+    : services_(services), run_(services.run), console_(services.console), state_(state) {}
 
 void QuizGame::print(std::initializer_list<PrintItem> items) {
     console_.beginPrint();
@@ -84,18 +79,6 @@ void QuizGame::waitForKey(std::uint16_t n) {
         key = console_.pollKey();
         step();
     } while (key.empty());
-}
-
-void QuizGame::removeLeftover(std::string_view temporary, std::string_view stem) {
-    // A missing temporary file is the normal case: only a program ended in the middle of
-    // a rewrite leaves one behind. Our own name must be free; those of other ended
-    // programs go quietly.
-    try {
-        services_.files.deleteFile(temporary);
-    } catch (const RunError& error) {
-        if (error.number != errc::fileNotFound) throw;
-    }
-    removeTemporaryLeftovers(stem);
 }
 
 PendingTemporary::~PendingTemporary() {

@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "files/folder_lock.h"
 #include "files/number_kind.h"
 #include "files/rewrite_files.h"
 #include "game/game_state.h"
+#include "game/ranking_rows.h"
 #include "runtime/services.h"
 
 namespace pekemaru {
@@ -47,11 +49,12 @@ struct RankingReadLines {
 // in the place of its file. No temporary file outlives a failed rewrite.
 class PendingTemporary {
   public:
-    PendingTemporary(FileTable& files, std::string_view name) : files_(&files), name_(name) {}
+    PendingTemporary(FileTable& files, std::string name) : files_(&files), name_(std::move(name)) {}
     ~PendingTemporary();
     PendingTemporary(const PendingTemporary&) = delete;
     PendingTemporary& operator=(const PendingTemporary&) = delete;
     void placed() { files_ = nullptr; }
+    const std::string& name() const { return name_; }
 
   private:
     FileTable* files_;
@@ -124,12 +127,20 @@ class QuizGame {
     void readRanking(const RankingReadLines& lines);
     // Writes rows 1 to 10 as the new RANK.DAT: the loop head on `loop`, name and score on
     // the next two lines, the loop's end on the third, the close on `close`.
-    void writeRanking(std::uint16_t loop, std::uint16_t close);
-    // Rows 1 to 10 as the new RANK.DAT through this process's temporary file: [200]-[206]
-    // of a game's end, [171]-[176] of the repair, given as the lines of the leftover's
-    // removal and the open, then writeRanking's.
-    void rewriteRanking(std::uint16_t remove, std::uint16_t open, std::uint16_t loop,
+    void writeRanking(const std::string& temporary, std::uint16_t loop, std::uint16_t close);
+    // Rows 1 to 10 as the new RANK.DAT through a new temporary file: [200]-[206] of a
+    // game's end, [171]-[176] of the repair, given as the lines of the leftovers' removal
+    // and the open, then writeRanking's. `damagedCopy` names the copy of a damaged file
+    // that the rows replace (empty for none): the note tells of it once the rewrite has
+    // ended, as repaired only when it was written.
+    void rewriteRanking(const FolderLock& lock, const std::string& damagedCopy,
+                        std::uint16_t remove, std::uint16_t open, std::uint16_t loop,
                         std::uint16_t close);
+    // The rows in memory, and rows 1 to 10 set from given ones and the default entry.
+    std::vector<RankRow> rankRows() const;
+    void setRankRows(const std::vector<RankRow>& rows);
+    std::vector<RankRow> keepDamagedRanking(std::string& copy);
+    void tellRepair(const std::string& copy, bool written);
     void makeRoom(int place);
     // [184]-[188] The place of the final score in the rows read: 1 to 11.
     int findPlace(float finalScore);
@@ -138,8 +149,6 @@ class QuizGame {
     void showCredits();
 
     // ---- rewriting a file so that it is always whole ----
-    // Removes what an ended program may have left of a temporary file; the lock is held.
-    void removeLeftover(std::string_view temporary, std::string_view stem);
     // Waits for the working folder's lock, which other players' games may hold for a
     // moment; the wait goes through statement stepping, so it stays responsive.
     void takeFolderLock(FolderLock& lock);
@@ -148,15 +157,10 @@ class QuizGame {
     RunControl& run_;
     Console& console_;
     GameState& state_;
-    // Complete rows (name and score) taken from RANK.DAT by the reading under way.
-    int rankRowsRead_ = 0;
     // Whether that reading opened RANK.DAT, which file it found, and how long it was.
     bool rankOpened_ = false;
     FileIdentity rankSeen_;
     std::uint64_t rankBytes_ = 0;
-    // The temporary files of this process's rewrites.
-    std::string rankTemporary_;
-    std::string setNameTemporary_;
 };
 
 }  // namespace pekemaru

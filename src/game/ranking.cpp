@@ -3,6 +3,7 @@
 #include "files/number_parse.h"
 #include "files/number_rules.h"
 #include "game/quiz_routine.h"
+#include "game/ranking_rows.h"
 #include "game/texts.h"
 
 namespace pekemaru {
@@ -12,12 +13,10 @@ constexpr int rankChannel = 1;
 constexpr int rowsShown = 9;
 }  // namespace
 
-// Rows 1 to 10 from RANK.DAT: a name line and a score line each. rankRowsRead_ counts
-// the rows taken whole, for the recovery when the file turns out to be damaged.
+// Rows 1 to 10 from RANK.DAT: a name line and a score line each.
 void QuizGame::readRanking(const RankingReadLines& lines) {
     FileTable& files = services_.files;
     RankingTable& ranking = state_.ranking;
-    rankRowsRead_ = 0;
     rankOpened_ = false;
     rankSeen_ = {};
     line(lines.open);
@@ -38,7 +37,6 @@ void QuizGame::readRanking(const RankingReadLines& lines) {
         files.readLine(rankChannel, ranking.scoreTexts.at(k));
         line(lines.scoreValue);
         ranking.scores.at(k) = storeSingle(parseNumber(ranking.scoreTexts.at(k)).value);
-        rankRowsRead_ = k;
         step();  // the loop's end
     }
     line(lines.close);
@@ -48,7 +46,7 @@ void QuizGame::readRanking(const RankingReadLines& lines) {
 // Rows 1 to 10 to the temporary file open on the ranking's channel, which then takes the
 // place of RANK.DAT in one step: whenever the program ends, RANK.DAT is the old ranking
 // or the new one, never a part of either.
-void QuizGame::writeRanking(std::uint16_t loop, std::uint16_t close) {
+void QuizGame::writeRanking(const std::string& temporary, std::uint16_t loop, std::uint16_t close) {
     FileTable& files = services_.files;
     RankingTable& ranking = state_.ranking;
     line(loop);
@@ -64,19 +62,67 @@ void QuizGame::writeRanking(std::uint16_t loop, std::uint16_t close) {
     line(close);
     files.closeAll();
     step();
-    files.replaceFile(rankTemporary_, texts::rankFile);
+    files.replaceFile(temporary, texts::rankFile);
 }
 
-void QuizGame::rewriteRanking(std::uint16_t remove, std::uint16_t open, std::uint16_t loop,
+void QuizGame::rewriteRanking(const FolderLock& lock, const std::string& damagedCopy,
+                              std::uint16_t remove, std::uint16_t open, std::uint16_t loop,
                               std::uint16_t close) {
     FileTable& files = services_.files;
-    line(remove);
-    removeLeftover(rankTemporary_, texts::rankStem);
-    PendingTemporary temporary(files, rankTemporary_);
-    line(open);
-    files.open(rankTemporary_, FileMode::Append, ShareMode::DenyWrite, rankChannel);
-    writeRanking(loop, close);
-    temporary.placed();
+    try {
+        line(remove);
+        removeTemporaryLeftovers(texts::rankStem, lock.exclusive());
+        line(open);
+        PendingTemporary temporary(files, createTemporaryFile(files, texts::rankStem, rankChannel));
+        writeRanking(temporary.name(), loop, close);
+        temporary.placed();
+    } catch (const RunError&) {
+        tellRepair(damagedCopy, false);
+        throw;
+    }
+    tellRepair(damagedCopy, true);
+}
+
+// The rows 1 to 10 of the ranking in memory.
+std::vector<RankRow> QuizGame::rankRows() const {
+    std::vector<RankRow> rows;
+    for (int k = 1; k <= RankingRows; ++k)
+        rows.push_back({state_.ranking.names.at(k), state_.ranking.scores.at(k)});
+    return rows;
+}
+
+// Rows 1 to 10 from `rows`, the default entry where they run out.
+void QuizGame::setRankRows(const std::vector<RankRow>& rows) {
+    RankingTable& ranking = state_.ranking;
+    for (int k = 1; k <= RankingRows; ++k) {
+        step();
+        const bool given = static_cast<std::size_t>(k) <= rows.size();
+        ranking.names.at(k) = given ? rows[static_cast<std::size_t>(k - 1)].name
+                                    : std::string(texts::defaultRankName);
+        step();
+        ranking.scores.at(k) = given ? rows[static_cast<std::size_t>(k - 1)].score : 0;
+    }
+}
+
+// Keeps the bytes of a damaged RANK.DAT (once, however often the repair is tried) and
+// gives the rows of it that read whole; nothing for a file that is missing or empty.
+std::vector<RankRow> QuizGame::keepDamagedRanking(std::string& copy) {
+    copy.clear();
+    if (!rankOpened_ || rankBytes_ == 0) return {};
+    copy = keepDamagedCopy(texts::rankFile, texts::rankStem);
+    return readWholeRankRows(services_.files, texts::rankFile, rankChannel, RankingRows);
+}
+
+// Where the repaired ranking is written the note says so; where its writing failed, that
+// the bytes are kept all the same.
+void QuizGame::tellRepair(const std::string& copy, bool written) {
+    if (copy.empty()) return;
+    const std::string kept = "its bytes are kept in " + copy;
+    services_.notes.add(
+        {std::string(texts::rankFile) +
+             (written ? " could not be read whole and was repaired; " + kept
+                      : " could not be read whole and the repair could not be written; " + kept),
+         {}});
 }
 
 // [161]-[169] At every title screen: RANK.DAT must be readable. An error of the reading
@@ -98,12 +144,11 @@ void QuizGame::prepareRanking() {
 // [170]-[177] RANK.DAT could not be read. The channels are closed first, since the damaged
 // file may still be open. A file that is there but cannot be opened or read is never
 // replaced: the open here fails as the reading's did, and the report says why. A missing
-// file gets the default ranking, "ぴよたろう" with 0 ten times. A damaged one keeps the
-// rows read whole, the other rows get the default entry, and its bytes are kept beside it
-// first. Then the reading starts again.
+// file gets the default ranking, "ぴよたろう" with 0 ten times. A damaged one keeps every
+// row that reads whole, the other rows get the default entry, and its bytes are kept
+// beside it first. Then the reading starts again.
 void QuizGame::createRanking() {
     FileTable& files = services_.files;
-    RankingTable& ranking = state_.ranking;
     const ErrorNumber failure = run_.trap().errorNumber();
     line(171);
     files.closeAll();
@@ -114,22 +159,10 @@ void QuizGame::createRanking() {
     takeFolderLock(lock);
     // Another game may have written RANK.DAT since it was read: then that file is read.
     if (identifyFile(texts::rankFile) == rankSeen_) {
-        if (rankOpened_ && rankBytes_ > 0) {
-            const std::string copy = keepDamagedCopy(texts::rankFile, texts::rankStem);
-            services_.notes.add({std::string(texts::rankFile) +
-                                     " could not be read whole and was repaired; its bytes are "
-                                     "kept in " +
-                                     copy,
-                                 {}});
-        }
-        for (int k = rankRowsRead_ + 1; k <= RankingRows; ++k) {
-            step();
-            ranking.names.at(k) = texts::defaultRankName;
-            step();
-            ranking.scores.at(k) = 0;
-        }
+        std::string copy;
+        setRankRows(keepDamagedRanking(copy));
         step();
-        rewriteRanking(171, 171, 172, 176);
+        rewriteRanking(lock, copy, 171, 171, 172, 176);
     }
     lock.release();
     line(177);
@@ -164,6 +197,7 @@ void QuizGame::enterRanking() {
     RankingTable& ranking = state_.ranking;
     const float finalScore = state_.board.finalScore;
     readRanking({179, 180, 181, 0, 182, 183});
+    const std::vector<RankRow> firstRows = rankRows();
     int place = findPlace(finalScore);
     line(190);
     console_.clear();
@@ -182,10 +216,21 @@ void QuizGame::enterRanking() {
     }
     // Players of one folder share RANK.DAT: from here to its rewrite no other game changes
     // it, and the ranking is read and placed in again, since another game may have ended
-    // while the name was typed.
+    // while the name was typed. A file damaged or removed meanwhile loses nothing: the rows
+    // read before the name still count, with those of the damaged file that read whole.
     FolderLock lock;
     takeFolderLock(lock);
-    readRanking({179, 180, 181, 0, 182, 183});
+    std::string copy;
+    try {
+        readRanking({179, 180, 181, 0, 182, 183});
+    } catch (const RunError& error) {
+        files.closeAll();
+        if (rankOpened_ ? error.number == errc::deviceFailure
+                        : error.number != errc::fileNotFound) {
+            throw;
+        }
+        setRankRows(mergeRankRows(firstRows, keepDamagedRanking(copy), RankingRows));
+    }
     place = findPlace(finalScore);
     makeRoom(place);
     line(198);
@@ -194,7 +239,7 @@ void QuizGame::enterRanking() {
     ranking.scores.at(place) = finalScore;
     line(199);
     files.closeAll();
-    rewriteRanking(200, 201, 202, 206);
+    rewriteRanking(lock, copy, 200, 201, 202, 206);
     lock.release();
     line(207);
 }

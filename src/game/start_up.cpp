@@ -25,12 +25,13 @@ void QuizGame::startUp() {
     line(8);
     ranking.scores.create(RankingTable::storeRows);
     // What programs that ended during a rewrite left behind goes now, and an interrupted
-    // import of sets is finished; a live program's rewrite holds the lock, so none of its
-    // files is touched.
+    // import of sets is finished; a live program's rewrite holds the lock, and where the
+    // folder cannot be locked its files are told by the process their names record, so
+    // none of them is touched.
     FolderLock lock;
     takeFolderLock(lock);
-    removeTemporaryLeftovers(texts::rankStem);
-    removeTemporaryLeftovers(texts::setNameStem);
+    removeTemporaryLeftovers(texts::rankStem, lock.exclusive());
+    removeTemporaryLeftovers(texts::setNameStem, lock.exclusive());
     finishInterruptedCommits(".");
 }
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "files/rewrite_files.h"
 #include "game_harness.h"
 
 namespace pekemaru::testing {
@@ -67,12 +68,15 @@ void typeOnSetNameEntry(Player& player, std::string name) {
     player.when("set-name entry", setNameEntryShown,
                 [name](HeadlessPlatform& p) { p.typeText(name + "\r"); });
 }
-// A directory where the new FILENAME.DAT is written first: the rewrite cannot begin.
+// A directory at every name the new FILENAME.DAT may be written to first: the rewrite
+// cannot begin.
 void blockSetNameRewrite(Player& player) {
     player.when("set-name entry", setNameEntryShown, [](HeadlessPlatform& p) {
-        const std::string temporary = "FILENAME." + std::to_string(getpid()) + ".NEW";
-        fs::create_directory(temporary);
-        fs::create_directory(temporary + "/inside");
+        for (int attempt = 1; attempt <= temporaryNameAttempts; ++attempt) {
+            const std::string temporary = temporaryNameFor("FILENAME", attempt);
+            fs::create_directory(temporary);
+            fs::create_directory(temporary + "/inside");
+        }
         p.typeText("QUIZ\r");
     });
 }
@@ -100,13 +104,13 @@ std::vector<UnanticipatedCase> unanticipatedCases() {
              typeOnTitle(player, "F");
              blockSetNameRewrite(player);
          },
-         "PEKEWIN6.SRC [122行]:エラー[", 0},
+         "PEKEWIN6.SRC [123行]:エラー[64]", 0},
         {"set-name rewrite failing while the loader's trap stands", "MISSING",
          [](Player& player) {
              typeOnTitle(player, " ");
              blockSetNameRewrite(player);
          },
-         "PEKEWIN6.SRC [122行]:エラー[", 1},
+         "PEKEWIN6.SRC [123行]:エラー[64]", 1},
     };
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "child_process.h"
@@ -157,6 +159,7 @@ struct DamageCase {
     std::string label;
     std::string bytes;          // RANK.DAT at the start
     std::vector<RankRow> kept;  // rows read whole, kept in front of the default rows
+    bool linked = false;        // RANK.DAT is a symbolic link to a file elsewhere
 };
 void PrintTo(const DamageCase& c, std::ostream* out) {
     *out << c.label;
@@ -164,11 +167,19 @@ void PrintTo(const DamageCase& c, std::ostream* out) {
 
 class DamagedRankingTest : public RankingTest, public ::testing::WithParamInterface<DamageCase> {};
 
-// The repair keeps what it could read; the damaged bytes stay beside it under a name of
-// their own (an earlier copy is kept too), and the end of the program says where.
+// The repair keeps every row it could read; the damaged bytes stay beside it under a name
+// of their own (an earlier copy is kept too), and the end of the program says where. A
+// RANK.DAT that links to a file elsewhere becomes a plain file of the folder; the file it
+// linked to is left as it was, and the copy holds its bytes, not a link.
 TEST_P(DamagedRankingTest, TheProgramStartsKeepsTheRowsItCouldReadAndTheDamagedBytes) {
     const DamageCase& c = GetParam();
-    writeFile("RANK.DAT", c.bytes);
+    if (c.linked) {
+        fs::create_directory("elsewhere");
+        writeFile("elsewhere/RANK.DAT", c.bytes);
+        fs::create_symlink("elsewhere/RANK.DAT", "RANK.DAT");
+    } else {
+        writeFile("RANK.DAT", c.bytes);
+    }
     writeFile("RANK.NEW", "left behind by an ended program");
     writeFile("RANK-1.BAD", "an earlier copy");
     player.when("title", titleShown, [](HeadlessPlatform&) {});
@@ -187,7 +198,13 @@ TEST_P(DamagedRankingTest, TheProgramStartsKeepsTheRowsItCouldReadAndTheDamagedB
     }
     ASSERT_TRUE(fileExists("RANK-2.BAD"));
     EXPECT_TRUE(readFile("RANK-2.BAD") == c.bytes);
+    EXPECT_FALSE(fs::is_symlink("RANK.DAT"));
+    EXPECT_FALSE(fs::is_symlink("RANK-2.BAD"));
+    if (c.linked) {
+        EXPECT_TRUE(readFile("elsewhere/RANK.DAT") == c.bytes);
+    }
     ASSERT_EQ(notes.all().size(), 1u);
+    EXPECT_NE(notes.all()[0].text.find("repaired"), std::string::npos) << notes.all()[0].text;
     EXPECT_NE(notes.all()[0].text.find("RANK-2.BAD"), std::string::npos) << notes.all()[0].text;
 }
 
@@ -204,22 +221,112 @@ std::vector<DamageCase> damageCases() {
     std::string bareLineFeeds = full;
     for (std::size_t at; (at = bareLineFeeds.find("\r\n")) != std::string::npos;)
         bareLineFeeds.erase(at, 1);
-    std::string hugeScore = full;
-    hugeScore.replace(hugeScore.find(" 70 "), 4, " 1E+39 ");
+    const auto hugeScore = [&full](const std::string& score) {
+        std::string bytes = full;
+        bytes.replace(bytes.find(score), score.size(), " 1E+39 ");
+        return bytes;
+    };
     const std::string longName =
         std::string(40000, 'N') + "\r\n" + full.substr(full.find("\r\n") + 2);
+    std::string longScore = full;
+    longScore.replace(longScore.find(" 50 "), 4, std::string(40000, '5'));
+    const auto without = [&rows](std::initializer_list<std::size_t> bad) {
+        std::vector<RankRow> kept;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (std::find(bad.begin(), bad.end(), i + 1) == bad.end()) kept.push_back(rows[i]);
+        }
+        return kept;
+    };
     return {
         {"empty", "", {}},
         {"seven lines", lines(7), named({90, 80, 70})},
         {"cut in row 3", full.substr(0, lines(4).size() + 3), named({90, 80})},
         {"nineteen lines", lines(19), named({90, 80, 70, 60, 50, 40, 30, 20, 10})},
         {"line ends made bare line feeds", bareLineFeeds, {}},
-        {"a score of 1E+39 in row 3", hugeScore, named({90, 80})},
-        {"a name of 40,000 bytes", longName, {}},
+        {"a score of 1E+39 in row 3", hugeScore(" 70 "), without({3})},
+        {"a first score of 1E+39", hugeScore(" 90 "), without({1})},
+        {"a name of 40,000 bytes", longName, without({1})},
+        {"a score line of 40,000 bytes in row 5", longScore, without({5})},
+        {"a link to seven lines elsewhere", lines(7), named({90, 80, 70}), true},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedRankingTest, ::testing::ValuesIn(damageCases()));
+
+// ---- RANK.DAT changed by someone else while the name is typed ----
+
+struct ChangeCase {
+    std::string label;
+    std::function<void()> change;  // at the name prompt
+    std::vector<RankRow> after;    // RANK.DAT at the end
+    std::string kept;              // the damaged bytes kept in RANK-1.BAD; empty: no copy
+};
+void PrintTo(const ChangeCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class ChangedDuringNameTest : public RankingTest,
+                              public ::testing::WithParamInterface<ChangeCase> {};
+
+const std::vector<RankRow> rowsBeforeTheName = named({90, 80, 70, 60, 50, 40, 30, 20, 10, 5});
+
+// The ranking is read again once the name is typed: a file damaged or removed meanwhile
+// loses neither the new entry nor a row read before, and a damaged one keeps its bytes as
+// at the title.
+TEST_P(ChangedDuringNameTest, LosesNeitherTheEntryNorTheRowsReadBefore) {
+    const ChangeCase& c = GetParam();
+    writeFile("RANK.DAT", rankingBytes(rowsBeforeTheName));
+    GamePlan plan;
+    plan.name = "TYPED";
+    plan.beforeName = c.change;
+    GameRecord game;
+    addGame(player, plan, answersOf(rows), game);
+    EXPECT_EQ(run(), 0);
+    expectFinished();
+    EXPECT_EQ(readFile("RANK.DAT"), rankingBytes(c.after));
+    EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+    std::vector<std::string> rankingNotes;  // the game's other notes are the sounds'
+    for (const auto& note : notes.all()) {
+        if (note.text.find("RANK") != std::string::npos) rankingNotes.push_back(note.text);
+    }
+    if (c.kept.empty()) {
+        EXPECT_FALSE(fileExists("RANK-1.BAD"));
+        EXPECT_EQ(rankingNotes, std::vector<std::string>{});
+        return;
+    }
+    EXPECT_TRUE(readFile("RANK-1.BAD") == c.kept);
+    ASSERT_EQ(rankingNotes.size(), 1u);
+    EXPECT_NE(rankingNotes[0].find("repaired"), std::string::npos) << rankingNotes[0];
+    EXPECT_NE(rankingNotes[0].find("RANK-1.BAD"), std::string::npos) << rankingNotes[0];
+}
+
+std::vector<ChangeCase> changeCases() {
+    // The new entry on top of the rows read before, the last of them dropping out.
+    std::vector<RankRow> typedOnTop = rowsBeforeTheName;
+    typedOnTop.insert(typedOnTop.begin(), {"TYPED", 300});
+    typedOnTop.pop_back();
+    // Another game ended and wrote its row, and then its file was cut to five lines.
+    std::vector<RankRow> other = rowsBeforeTheName;
+    other.insert(other.begin(), {"OTHER", 95});
+    std::string otherCut = rankingBytes(other);
+    std::size_t at = 0;
+    for (int i = 0; i < 5; ++i)
+        at = otherCut.find("\r\n", at) + 2;
+    otherCut.resize(at);
+    std::vector<RankRow> withOther = typedOnTop;
+    withOther.insert(withOther.begin() + 1, {"OTHER", 95});
+    withOther.pop_back();
+    const std::string cut = rankingBytes(rowsBeforeTheName).substr(0, 40);
+    return {
+        {"cut to 40 bytes", [] { ASSERT_EQ(truncate("RANK.DAT", 40), 0); }, typedOnTop, cut},
+        {"emptied", [] { ASSERT_EQ(truncate("RANK.DAT", 0), 0); }, typedOnTop, ""},
+        {"deleted", [] { fs::remove("RANK.DAT"); }, typedOnTop, ""},
+        {"replaced by another game's file, cut", [otherCut] { writeFile("RANK.DAT", otherCut); },
+         withOther, otherCut},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ChangedDuringNameTest, ::testing::ValuesIn(changeCases()));
 
 // ---- a RANK.DAT that is there but cannot be used ----
 

@@ -3,14 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "child_process.h"
+#include "files/rewrite_files.h"
 #include "game_harness.h"
+
+extern char** environ;
 
 namespace pekemaru::testing {
 namespace {
@@ -108,6 +120,167 @@ TEST(FullDisk, LeavesTheOldRankingAndNoTemporaryFile) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readFile("RANK.DAT"), old);
     EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+}
+
+// A damaged RANK.DAT whose repair cannot be written, start after start: its bytes are kept
+// once (a copy that holds them already counts), and no start says it was repaired.
+class RepairOnAFullDiskTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RepairOnAFullDiskTest, KeepsOneCopyAndNeverSaysRepaired) {
+    const bool copiedBefore = GetParam();
+    ScratchDirectory directory;
+    writeQuestionSet("QUIZ", numberedRows("満杯", 5));
+    writeSetName("QUIZ");
+    const std::string damaged = rankingBytes(defaultRanking()).substr(0, 50);
+    writeFile("RANK.DAT", damaged);
+    if (copiedBefore) writeFile("RANK-1.BAD", damaged);
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const int result = runInChild([] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{64, 64};
+            if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 2;
+            HeadlessPlatform screen;
+            Player player;
+            player.when(
+                "report", [](HeadlessPlatform& p) { return p.screenShows("エラー[67]"); },
+                [](HeadlessPlatform&) {});
+            player.attach(screen);
+            RunNotes notes;
+            runGame(screen, &notes);
+            if (!player.finished()) return 3;
+            bool toldWhereKept = false;
+            for (const auto& note : notes.all()) {
+                if (note.text.find("repaired") != std::string::npos) return 4;
+                if (note.text.find("RANK-1.BAD") != std::string::npos) toldWhereKept = true;
+            }
+            return toldWhereKept ? 0 : 5;
+        });
+        EXPECT_EQ(result, 0);
+    }
+    EXPECT_TRUE(readFile("RANK.DAT") == damaged);
+    EXPECT_TRUE(readFile("RANK-1.BAD") == damaged);
+    std::vector<std::string> names = directoryNames();
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.ends_with(".BAD"); }),
+              1);
+    EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(FullDisk, RepairOnAFullDiskTest, ::testing::Bool(), [](const auto& test) {
+    return test.param ? "ACopyMadeBefore" : "NoCopyYet";
+});
+
+// ---- a link planted at the temporary name ----
+
+// Another user of the folder puts a link to a file of the player's at the name the
+// rewrite of RANK.DAT takes, again and again while it runs (and at the name earlier
+// versions took): the file it points to is never written, and RANK.DAT is a plain file
+// with the new ranking.
+TEST(PlantedLink, AtTheTemporaryNameIsNeverFollowed) {
+    ScratchDirectory directory;
+    const std::vector<QuestionRow> rows = numberedRows("罠", 10);
+    writeQuestionSet("QUIZ", rows);
+    writeSetName("QUIZ");
+    writeFile("RANK.DAT", rankingBytes(defaultRanking()));
+    writeFile("victim.txt", "mine\n");
+    const std::vector<std::string> planted{temporaryNameFor("RANK", 1),
+                                           "RANK." + std::to_string(getpid()) + ".NEW"};
+    HeadlessPlatform screen;
+    ObservedPlatform observed{screen};
+    Player player;
+    GamePlan plan;
+    plan.name = "PLAYER";
+    GameRecord record;
+    addGame(player, plan, answersOf(rows), record);
+    player.attach(screen);
+    observed.onEventTest([&](std::uint64_t) {
+        if (player.waitingFor() != "ranking") return;
+        struct stat info {};
+        for (const std::string& name : planted) {
+            if (lstat(name.c_str(), &info) != 0) symlink("victim.txt", name.c_str());
+        }
+    });
+    EXPECT_EQ(runGame(observed), 0);
+    EXPECT_TRUE(player.finished()) << "waiting for " << player.waitingFor();
+    EXPECT_EQ(readFile("victim.txt"), "mine\n");
+    EXPECT_FALSE(std::filesystem::is_symlink("RANK.DAT"));
+    std::vector<RankRow> expected = defaultRanking();
+    expected.insert(expected.begin(), {"PLAYER", 300});
+    expected.pop_back();
+    EXPECT_EQ(readFile("RANK.DAT"), rankingBytes(expected));
+}
+
+// ---- a file system without locks ----
+
+constexpr const char* noLocksFolder = "PEKEMARU_TEST_NO_LOCKS_FOLDER";
+
+// The game played by the copy of this program that the next test starts with flock
+// failing for every file; skipped anywhere else.
+TEST(WithoutLocks, TheCopysGame) {
+    const char* folder = std::getenv(noLocksFolder);
+    if (folder == nullptr) GTEST_SKIP() << "played only by the copy that the next test starts";
+    ASSERT_EQ(chdir(folder), 0);
+    const int fd = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_NE(flock(fd, LOCK_EX | LOCK_NB), 0) << "flock works: the shim is not loaded";
+    ASSERT_EQ(errno, ENOLCK);
+    close(fd);
+    const std::vector<QuestionRow> rows = numberedRows("無錠", 10);
+    HeadlessPlatform screen;
+    Player player;
+    GamePlan plan;
+    plan.name = "UNLOCKED";
+    GameRecord record;
+    addGame(player, plan, answersOf(rows), record);
+    player.attach(screen);
+    EXPECT_EQ(runGame(screen), 0);
+    EXPECT_TRUE(player.finished()) << "waiting for " << player.waitingFor() << "\n"
+                                   << screenDump(screen);
+}
+
+// Where flock fails with ENOLCK (a network mount without its lock service) the game plays
+// and writes its ranking unserialised; of the temporary files it finds it removes only
+// those whose program has ended, never one of a game that is running (this test's
+// process stands for it).
+TEST(WithoutLocks, TheGamePlaysAndLeavesTheFilesOfRunningGames) {
+    ScratchDirectory directory;
+    writeQuestionSet("QUIZ", numberedRows("無錠", 10));
+    writeSetName("QUIZ");
+    const std::string running = temporaryNameFor("RANK", 1);
+    const std::string runningSetName = temporaryNameFor("FILENAME", 1);
+    std::string ended = running;  // the same mark with a number that no process has
+    ended.replace(5, ended.find('.', 5) - 5, "2147483647");
+    for (const std::string& name : {running, runningSetName, ended})
+        writeFile(name, "being written");
+
+    const std::string folder = std::filesystem::current_path().string();
+    std::vector<std::string> arguments{"/proc/self/exe",
+                                       "--gtest_filter=WithoutLocks.TheCopysGame"};
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        environment.emplace_back(*e);
+    environment.push_back(std::string("LD_PRELOAD=") + PEKEMARU_NO_FLOCK_SHIM);
+    environment.push_back(std::string(noLocksFolder) + "=" + folder);
+    std::vector<char*> argv, envp;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t copy = 0;
+    ASSERT_EQ(posix_spawn(&copy, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(copy, &status, 0), copy);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    std::vector<RankRow> expected = defaultRanking();
+    expected.insert(expected.begin(), {"UNLOCKED", 300});
+    expected.pop_back();
+    EXPECT_EQ(readFile("RANK.DAT"), rankingBytes(expected));
+    EXPECT_EQ(readFile(running), "being written");
+    EXPECT_EQ(readFile(runningSetName), "being written");
+    EXPECT_FALSE(fileExists(ended));
 }
 
 // ---- leftovers ----

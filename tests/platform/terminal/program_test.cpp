@@ -259,7 +259,7 @@ TEST_F(TerminalProgramTest, ARewriteFlushesTheFileThenRenamesItThenFlushesTheFol
     ASSERT_TRUE(WIFEXITED(status)) << status;
     const std::vector<TracedCall> calls = tracedCalls(readFile(log));
 
-    const std::regex temporaryName(R"("RANK\.\d+\.NEW")");
+    const std::regex temporaryName(R"("RANK\.\d+\.\d+\.[0-9a-f]+\.\d+\.NEW")");
     const auto opened = [&](auto matches, std::size_t from) {
         for (std::size_t i = from; i < calls.size(); ++i) {
             if (calls[i].name == "openat" && calls[i].result >= 0 && matches(calls[i].argument))

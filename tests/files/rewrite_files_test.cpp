@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, TakenTemporaryName,
     ::testing::Values(
         TakenName{"a link to a file",
-                  [](const std::string& n) { symlink("victim.txt", n.c_str()); }},
-        TakenName{"a link to nothing", [](const std::string& n) { symlink("gone", n.c_str()); }},
+                  [](const std::string& n) { fs::create_symlink("victim.txt", n); }},
+        TakenName{"a link to nothing", [](const std::string& n) { fs::create_symlink("gone", n); }},
         TakenName{"a plain file", [](const std::string& n) { fs::copy_file("victim.txt", n); }},
         TakenName{"a directory", [](const std::string& n) { fs::create_directory(n); }}),
     [](const auto& test) {
@@ -139,7 +139,7 @@ TEST_F(RewriteFiles, ACopyHoldingTheSameBytesIsKeptInsteadOfANewOne) {
     writeFile("RANK.DAT", "damaged");
     writeFile("RANK-1.BAD", "other bytes");
     writeFile("RANK-4.BAD", "damaged");
-    symlink("RANK.DAT", "RANK-2.BAD");  // a link is no copy
+    fs::create_symlink("RANK.DAT", "RANK-2.BAD");  // a link is no copy
     EXPECT_EQ(keepDamagedCopy("RANK.DAT", "RANK"), "RANK-4.BAD");
     EXPECT_FALSE(exists("RANK-3.BAD"));
     writeFile("RANK.DAT", "damaged otherwise");
@@ -151,7 +151,7 @@ TEST_F(RewriteFiles, ACopyHoldingTheSameBytesIsKeptInsteadOfANewOne) {
 TEST_F(RewriteFiles, TheCopyOfALinkedFileHoldsItsBytesNotALink) {
     fs::create_directory("elsewhere");
     writeFile("elsewhere/RANK.DAT", "damaged");
-    symlink("elsewhere/RANK.DAT", "RANK.DAT");
+    fs::create_symlink("elsewhere/RANK.DAT", "RANK.DAT");
     EXPECT_EQ(keepDamagedCopy("RANK.DAT", "RANK"), "RANK-1.BAD");
     struct stat copy {
     }, original{};

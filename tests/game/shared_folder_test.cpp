@@ -197,8 +197,10 @@ TEST(PlantedLink, AtTheTemporaryNameIsNeverFollowed) {
     observed.onEventTest([&](std::uint64_t) {
         if (player.waitingFor() != "ranking") return;
         struct stat info {};
+        std::error_code taken;  // a name the game made first stays its own
         for (const std::string& name : planted) {
-            if (lstat(name.c_str(), &info) != 0) symlink("victim.txt", name.c_str());
+            if (lstat(name.c_str(), &info) != 0)
+                std::filesystem::create_symlink("victim.txt", name, taken);
         }
     });
     EXPECT_EQ(runGame(observed), 0);

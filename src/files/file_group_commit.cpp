@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "files/name_resolution.h"
+#include "files/process_mark.h"
 
 namespace pekemaru {
 
@@ -23,6 +25,8 @@ constexpr const char* preparedSub = "/new";
 constexpr const char* oldSub = "/old";
 constexpr const char* intentName = "/intent";
 constexpr const char* undoName = "/undo";
+// The program that made the work folder: "<pid> <start time> <boot>" (see ProcessMark).
+constexpr const char* ownerName = "/owner";
 constexpr std::string_view intentHeading = "pekemaru file group commit 1";
 constexpr std::string_view intentEnd = "end";
 
@@ -188,6 +192,22 @@ bool finishWorkFolder(const std::string& folder, const std::string& work) {
     return rollBack(folder, work, renames);
 }
 
+// Whether the program that made `work` is known to have ended; a work folder without a
+// readable owner is of a program that cannot be told.
+bool ownerHasEnded(const std::string& work) {
+    const int descriptor = ::open((work + ownerName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    char text[128] = {};
+    const ssize_t got = ::read(descriptor, text, sizeof text - 1);
+    ::close(descriptor);
+    if (got <= 0) return false;
+    unsigned long long pid = 0;
+    unsigned long long start = 0;
+    char boot[17] = {};
+    if (std::sscanf(text, "%llu %llu %16s", &pid, &start, boot) != 3) return false;
+    return stateOf(ProcessMark{pid, start, boot}) == ProcessState::Gone;
+}
+
 struct CloseDirectory {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
@@ -204,7 +224,7 @@ bool isCommitWorkFolder(std::string_view name) {
     return true;
 }
 
-bool finishInterruptedCommits(const std::string& folder) {
+bool finishInterruptedCommits(const std::string& folder, bool exclusive) {
     std::vector<std::string> works;
     {
         const std::unique_ptr<DIR, CloseDirectory> directory(::opendir(folder.c_str()));
@@ -218,6 +238,8 @@ bool finishInterruptedCommits(const std::string& folder) {
         const std::string work = folder + "/" + name;
         struct stat info {};
         if (::lstat(work.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+        // Without the lock, a commit still under way in another program is left to it.
+        if (!exclusive && !ownerHasEnded(work)) continue;
         if (!finishWorkFolder(folder, work)) {
             whole = false;
             continue;
@@ -259,7 +281,11 @@ bool FileGroupCommit::prepare() {
     }
     work_ = pattern;
     prepared_ = work_ + preparedSub;
-    if (::mkdir(prepared_.c_str(), 0700) != 0 || ::mkdir((work_ + oldSub).c_str(), 0700) != 0) {
+    const ProcessMark& self = thisProcess();
+    const std::string owner =
+        std::to_string(self.pid) + " " + std::to_string(self.start) + " " + self.boot + "\n";
+    if (!writeNewFile(work_ + ownerName, owner) || ::mkdir(prepared_.c_str(), 0700) != 0 ||
+        ::mkdir((work_ + oldSub).c_str(), 0700) != 0) {
         fail(work_);
         return false;
     }

@@ -17,7 +17,8 @@ namespace pekemaru {
 // without an intent was interrupted before the first rename and is only removed.
 //
 // Both run only while the folder's FolderLock is held, so no live commit is ever finished
-// or removed by another program.
+// or removed by another program. Where the folder cannot be locked (some network file
+// systems), the work folder's owner file tells whether the program that made it has ended.
 class FileGroupCommit {
   public:
     struct File {
@@ -55,10 +56,12 @@ class FileGroupCommit {
 
 // Finishes the commits in `folder` that an interrupted program left (every file of the
 // group then new, or every file old again when the commit had been failing), and removes
-// the work folders of ended commits. Only while the folder's FolderLock is held. False when
-// an interrupted commit could not be finished (the folder not writable): its files may then
-// be a mix of old and new until a program that can write the folder finishes it.
-bool finishInterruptedCommits(const std::string& folder);
+// the work folders of ended commits. Only while the folder's FolderLock is held; when the
+// lock is not `exclusive` (FolderLock::exclusive), only the commits of programs known to
+// have ended are touched. False when an interrupted commit could not be finished (the
+// folder not writable): its files may then be a mix of old and new until a program that
+// can write the folder finishes it.
+bool finishInterruptedCommits(const std::string& folder, bool exclusive);
 
 // Whether `name` is a commit's work folder.
 bool isCommitWorkFolder(std::string_view name);

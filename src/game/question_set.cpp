@@ -104,7 +104,7 @@ void QuizGame::readQuestionFiles() {
     const std::string folder = directoryOf(state_.questions.questionFile);
     FolderLock lock(folder);
     takeFolderLock(lock);
-    finishInterruptedCommits(folder);
+    finishInterruptedCommits(folder, lock.exclusive());
     readQuestionSetFiles(services_.files, state_.questions,
                          {[this](std::uint16_t n) { line(n); }, [this] { step(); }});
 }

@@ -32,7 +32,7 @@ void QuizGame::startUp() {
     takeFolderLock(lock);
     removeTemporaryLeftovers(texts::rankStem, lock.exclusive());
     removeTemporaryLeftovers(texts::setNameStem, lock.exclusive());
-    finishInterruptedCommits(".");
+    finishInterruptedCommits(".", lock.exclusive());
 }
 
 }  // namespace pekemaru

@@ -13,7 +13,7 @@ FolderGuard::FolderGuard(const std::string& folder) : lock_(folder) {
     // The game and other runs hold the lock only while they write or read a few files.
     while (!lock_.tryTake())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    finished_ = finishInterruptedCommits(folder);
+    finished_ = finishInterruptedCommits(folder, lock_.exclusive());
 }
 
 const char* unfinishedCommitMessage() {

@@ -142,7 +142,7 @@ TEST_P(ImportTest, WritesAllEightFilesOrNone) {
     writeFile(c.fileName, c.bytes);
 
     std::ostringstream out, err;
-    const int status = set_tool::runSetTool({"import", "--force", c.fileName, "QUIZ"}, out, err);
+    const int status = set_tool::runSetTool({"-C", ".", "import", "--force", c.fileName, "QUIZ"}, out, err);
     SCOPED_TRACE(out.str());
     if (c.rows.empty()) {
         EXPECT_EQ(status, exitProblems);
@@ -165,7 +165,7 @@ class ImportOptionsTest : public ::testing::Test {
     ScratchDirectory directory;
     std::ostringstream out, err;
     int import(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "import");
+        arguments.insert(arguments.begin(), {"-C", ".", "import"});
         return set_tool::runSetTool(arguments, out, err);
     }
 };
@@ -203,12 +203,12 @@ TEST(RoundTrip, ImportExportImportGivesTheSameBytes) {
                                csvRow("\"～－￢‖①髙ｶﾀｶﾅ, \"\"引用\"\"\"", "5") +
                                csvRow(" 前後に空白 ", "1") + csvRow("ABC", "3"));
     std::ostringstream out, err;
-    ASSERT_EQ(set_tool::runSetTool({"import", "first.csv", "ONE"}, out, err), exitFine)
+    ASSERT_EQ(set_tool::runSetTool({"-C", ".", "import", "first.csv", "ONE"}, out, err), exitFine)
         << out.str();
-    ASSERT_EQ(set_tool::runSetTool({"export", "ONE", "exported.csv"}, out, err), exitFine)
+    ASSERT_EQ(set_tool::runSetTool({"-C", ".", "export", "ONE", "exported.csv"}, out, err), exitFine)
         << out.str();
     EXPECT_TRUE(readFile("exported.csv").starts_with("\xEF\xBB\xBF"));
-    ASSERT_EQ(set_tool::runSetTool({"import", "exported.csv", "TWO"}, out, err), exitFine)
+    ASSERT_EQ(set_tool::runSetTool({"-C", ".", "import", "exported.csv", "TWO"}, out, err), exitFine)
         << out.str();
     for (const char* ext : {".Q", ".S1", ".S2", ".S3", ".S4", ".S5", ".A", ".NO"}) {
         EXPECT_EQ(readFile(std::string("TWO") + ext), readFile(std::string("ONE") + ext)) << ext;
@@ -221,7 +221,7 @@ TEST(Export, WarnsOfACodeThatImportWritesDifferently) {
     writeQuestionSet("HAND", {row("問1", "1"), row("問2", "2")});
     writeFile("HAND.Q", sjis("問1") + "\r\n" + sjis("問") + "\xED\x40\r\n");
     std::ostringstream out, err;
-    EXPECT_EQ(set_tool::runSetTool({"export", "HAND", "hand.csv"}, out, err), exitProblems);
+    EXPECT_EQ(set_tool::runSetTool({"-C", ".", "export", "HAND", "hand.csv"}, out, err), exitProblems);
     EXPECT_NE(out.str().find("hand.csv: row 3, column 1: warning: "), std::string::npos)
         << out.str();
     EXPECT_TRUE(fileExists("hand.csv"));
@@ -234,7 +234,7 @@ TEST(List, ShowsEachSetWhetherItLoadsAndTheCurrentOne) {
     std::filesystem::remove("BROKEN.S2");
     writeSetName("GOOD");
     std::ostringstream out, err;
-    EXPECT_EQ(set_tool::runSetTool({"list"}, out, err), exitProblems);
+    EXPECT_EQ(set_tool::runSetTool({"-C", ".", "list"}, out, err), exitProblems);
     EXPECT_EQ(out.str(),
               "  BROKEN  3 questions, does not load, 1 error(s), 0 warning(s)\n"
               "* GOOD  4 questions, loads, 0 error(s), 0 warning(s)\n"

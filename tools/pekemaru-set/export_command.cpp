@@ -32,10 +32,10 @@ std::string quoted(std::string_view text) {
 
 }  // namespace
 
-int exportCommand(const std::string& typed, const std::string& tableName, bool force,
-                  std::ostream& out) {
+int exportCommand(const ToolFolder& folder, const std::string& typed, const std::string& tableName,
+                  bool force, std::ostream& out) {
     const std::string name = fileSystemName(typed);
-    CheckResult result = checkSet(name);
+    CheckResult result = checkSet(inFolder(folder, name));
     placeInFiles(result.findings, result.set);
     Findings& findings = result.findings;
     bool exportable = result.set.loads && !name.empty();
@@ -92,7 +92,7 @@ int exportCommand(const std::string& typed, const std::string& tableName, bool f
     }
     findings.print(out);
     out << format(tr("%1$s: written, %2$d questions"), tableName.c_str(), rows) << '\n';
-    return findings.empty() ? exitFine : exitProblems;
+    return exitFine;  // warnings or not, the table is written
 }
 
 }  // namespace pekemaru::set_tool

@@ -244,7 +244,12 @@ int importCommand(const ToolFolder& folder, const std::string& tableName, const 
     importer.convert(table);
 
     const std::string path = inFolder(folder, name);
-    if (!name.empty()) {
+    std::error_code error;
+    if (!folder.playFolder && !std::filesystem::is_directory(folder.path, error)) {
+        findings.error("no-folder", folder.path,
+                       tr("there is no such folder: make it first, or leave -C out to write "
+                          "into the play folder"));
+    } else if (!name.empty()) {
         bool exists = false;
         for (const std::string& target : setFileNames(path))
             exists = exists || existsAsGameFinds(target);

@@ -272,7 +272,9 @@ int importCommand(const ToolFolder& folder, const std::string& tableName, const 
     }
     if (findings.errors() > 0) return finish(false);
 
-    for (const std::string& problem : readyForWriting(folder)) {
+    const std::vector<std::string> setUpProblems =
+        name.starts_with('/') ? std::vector<std::string>{} : readyForWriting(folder);
+    for (const std::string& problem : setUpProblems) {
         findings.warning("play-folder", folder.path,
                          format(tr("setting up the play folder: %s"), problem.c_str()));
     }

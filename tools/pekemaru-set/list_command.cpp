@@ -100,18 +100,15 @@ bool reportCurrentSet(const ToolFolder& folder, std::ostream& out) {
 
 }  // namespace
 
-int listCommand(const ToolFolder& typedFolder, std::ostream& out) {
-    ToolFolder folder = typedFolder;
-    if (const std::string name = fileSystemName(folder.path); !name.empty()) folder.path = name;
+int listCommand(const ToolFolder& folder, std::ostream& out) {
     struct stat status {};
-    if (::stat(folder.path.c_str(), &status) != 0) {
-        return reportUnreadableFolder(typedFolder, errno, out);
-    }
+    if (::stat(folder.path.c_str(), &status) != 0)
+        return reportUnreadableFolder(folder, errno, out);
     const auto sets = setsInFolder(folder.path);
-    if (!sets) return reportUnreadableFolder(typedFolder, errno, out);
+    if (!sets) return reportUnreadableFolder(folder, errno, out);
 
     const CurrentSet current = currentSet(folder);
-    const std::string place = placeOf(typedFolder);
+    const std::string place = placeOf(folder);
     if (sets->empty()) {
         out << format(tr("no sets in %s (no .Q files)"), place.c_str()) << '\n';
     } else {

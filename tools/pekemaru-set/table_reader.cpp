@@ -225,14 +225,15 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
                            number);
             continue;
         }
-        if (allEmpty(parse.cells)) continue;
+        // A NUL byte is reported and taken out, so that the rest of the row is still checked.
         for (std::size_t c = 0; c < parse.cells.size(); ++c) {
-            if (parse.cells[c].find('\0') == std::string::npos) continue;
+            if (std::erase(parse.cells[c], '\0') == 0) continue;
             findings.error("nul-in-cell", tablePlace(tableName, number, static_cast<int>(c) + 1),
                            tr("the cell holds a NUL byte (00), which would end the text there "
                               "for the game: remove it"),
                            number);
         }
+        if (allEmpty(parse.cells)) continue;
         table.rows.push_back({number, std::move(parse.cells)});
     }
     return table;

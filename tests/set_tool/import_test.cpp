@@ -47,8 +47,8 @@ struct ImportCase {
     std::string label;
     std::string fileName;
     std::string bytes;
-    std::vector<QuestionRow> rows;  // what is written; none when nothing is to be
-    std::string place;              // where the refusal is reported
+    std::vector<QuestionRow> rows;    // what is written; none when nothing is to be
+    std::vector<std::string> places;  // the problems reported, in this order
 };
 void PrintTo(const ImportCase& c, std::ostream* out) {
     *out << c.label;
@@ -65,71 +65,131 @@ std::vector<ImportCase> importCases() {
     for (char& c : tabs)
         c = c == ',' ? '\t' : c;
     return {
-        {"UTF-8", "set.csv", two, twoRows, ""},
-        {"UTF-8 with a byte-order mark", "set.csv", "\xEF\xBB\xBF" + two, twoRows, ""},
-        {"code page 932", "set.csv", sjis(two), twoRows, ""},
-        {"TSV", "set.tsv", tabs, twoRows, ""},
-        {"TSV told by its first line", "set.txt", tabs, twoRows, ""},
+        {"UTF-8", "set.csv", two, twoRows, {}},
+        {"UTF-8 with a byte-order mark", "set.csv", "\xEF\xBB\xBF" + two, twoRows, {}},
+        {"code page 932", "set.csv", sjis(two), twoRows, {}},
+        {"TSV", "set.tsv", tabs, twoRows, {}},
+        {"TSV told by its first line", "set.txt", tabs, twoRows, {}},
         {"LF line ends and empty rows",
          "set.csv",
          csvRow("問1", "1") + "\n,,,,,,\n\n" + csvRow("問2", "5"),
          {row("問1", "1"), row("問2", "5")},
-         ""},
-        {"a header row", "set.csv", "問題,選択肢1,選択肢2,選択肢3,選択肢4,選択肢5,正解\r\n" + two,
-         twoRows, ""},
+         {}},
+        {"a header row",
+         "set.csv",
+         "問題,選択肢1,選択肢2,選択肢3,選択肢4,選択肢5,正解\r\n" + two,
+         twoRows,
+         {}},
         {"quoted commas and quotes",
          "set.csv",
          csvRow("\"A, B, \"\"C\"\"\"", "4") + "\" spaced \"," + std::string(choices) +
              ",\" 1 \"\r\n",
          {row("A, B, \"C\"", "4"), row(" spaced ", "1")},
-         ""},
+         {}},
         {"an emoji",
          "set.csv",
          csvRow("問1", "1") + csvRow("笑顔😀", "2"),
          {},
-         "set.csv: row 2, column 1"},
+         {"set.csv: row 2, column 1"}},
         {"a character code page 932 lacks",
          "set.csv",
          csvRow("問1", "1") + "問2,1. 𠮷野家," +
              std::string(choices.substr(choices.find(',') + 1)) + ",1\r\n",
          {},
-         "set.csv: row 2, column 2"},
+         {"set.csv: row 2, column 2"}},
         {"a short row",
          "set.csv",
          csvRow("問1", "1") + "問2,1. あ,2. い\r\n",
          {},
-         "set.csv: row 2:"},
+         {"set.csv: row 2:"}},
         {"an answer of 6",
          "set.csv",
          csvRow("問1", "1") + csvRow("問2", "6"),
          {},
-         "set.csv: row 2, column 7"},
+         {"set.csv: row 2, column 7"}},
         {"a line break inside quotes",
          "set.csv",
          csvRow("問1", "1") + "\"二行の\n問題\"," + std::string(choices) + ",1\r\n" +
              csvRow("問3", "1"),
          {},
-         "set.csv: row 2, column 1"},
+         {"set.csv: row 2, column 1"}},
         {"a quote inside an unquoted cell",
          "set.csv",
          csvRow("問1", "1") + csvRow("問\"2\"", "1"),
          {},
-         "set.csv: row 2, column 1"},
+         {"set.csv: row 2, column 1"}},
         {"a question too wide for the screen",
          "set.csv",
          csvRow("問1", "1") + csvRow(std::string(61, 'x'), "1"),
          {},
-         "set.csv: row 2, column 1"},
+         {"set.csv: row 2, column 1"}},
         {"a byte-order mark before bytes that are not UTF-8",
          "set.csv",
          "\xEF\xBB\xBF" + csvRow("問1", "1") + sjis(csvRow("問2", "1")),
          {},
-         "set.csv: row 2:"},
+         {"set.csv: row 2:"}},
         {"bytes of neither encoding",
          "set.csv",
          csvRow("問1", "1") + "\xFF\xFF\r\n",
          {},
-         "set.csv: row 2:"},
+         {"set.csv: row 2:"}},
+        {"a NUL byte in a cell",
+         "set.csv",
+         csvRow("問1", "1") + csvRow(std::string("問\0二", 7), "1"),
+         {},
+         {"set.csv: row 2, column 1: error: the cell holds a NUL byte"}},
+        {"five faults, told at once",
+         "set.csv",
+         csvRow("問1", "1") + "問2,1. あ,2. い\r\n" + csvRow("問3", "6") + csvRow("笑顔😀", "1") +
+             csvRow(std::string(61, 'x'), "1") + csvRow("問\"6\"", "1"),
+         {},
+         {"set.csv: row 2: error: the row has 3 columns",
+          "set.csv: row 3, column 7: error: the answer is \"6\"",
+          "set.csv: row 4, column 1: error: the character \"😀\"",
+          "set.csv: row 5, column 1: error: the question is 61 cells wide",
+          "set.csv: row 6, column 1: error: a quote inside a cell"}},
+        {"faults of the table and of the set it makes, told at once",
+         "set.csv",
+         csvRow("問1", "6") + "問2,1. あ,2. い,3. う,4. え,5. 𠮷" + std::string(51, 'x') + ",1\r\n",
+         {},
+         {"set.csv: row 1, column 7: error: the answer is \"6\"",
+          "set.csv: row 2, column 6: error: the character \"𠮷\"",
+          "set.csv: row 2, column 6: error: the choice is 56 cells wide"}},
+        {"a quote that is never closed",
+         "set.csv",
+         csvRow("問1", "1") + "\"問2," + std::string(choices) + ",1\r\n" + csvRow("問3", "9"),
+         {},
+         {"set.csv: row 2, column 1: error: the quote that opens this cell is never closed"}},
+        {"101 questions",
+         "set.csv",
+         [] {
+             std::string rows = "問題,1,2,3,4,5,正解\r\n";
+             for (int i = 1; i <= 101; ++i)
+                 rows += csvRow("問" + std::to_string(i), "1");
+             return rows + csvRow("問102", "x");
+         }(),
+         {},
+         {"set.csv: row 102: error: this is question 101"}},
+        {"warnings only: written",
+         "set.csv",
+         "問1,あ,い,う,え,お,1\r\n",
+         {{"問1", {"あ", "い", "う", "え", "お"}, "1"}},
+         {"set.csv: warning: no choice in this file starts with 1"}},
+        {"UTF-32LE",
+         "set.csv",
+         std::string("\xFF\xFE\0\0q\0\0\0", 8),
+         {},
+         {"set.csv: error: the table is in UTF-32LE"}},
+        {"UTF-32BE without a byte-order mark",
+         "set.csv",
+         std::string("\0\0\0q\0\0\0,", 8),
+         {},
+         {"set.csv: error: the table is in UTF-32BE"}},
+        {"UTF-16LE",
+         "set.csv",
+         std::string("\xFF\xFEq\0,\0", 6),
+         {},
+         {"set.csv: error: the table is in UTF-16LE"}},
     };
 }
 
@@ -147,11 +207,17 @@ TEST_P(ImportTest, WritesAllEightFilesOrNone) {
     writeFile(c.fileName, c.bytes);
 
     std::ostringstream out, err;
-    const int status = set_tool::runSetTool({"import", "--force", c.fileName, "QUIZ"}, out, err);
+    const int status =
+        set_tool::runSetTool({"-C", ".", "import", "--force", c.fileName, "QUIZ"}, out, err);
     SCOPED_TRACE(out.str());
+    std::size_t at = 0;
+    for (const std::string& place : c.places) {
+        at = out.str().find(place, at);
+        EXPECT_NE(at, std::string::npos) << "not in order: " << place;
+        if (at == std::string::npos) break;
+    }
     if (c.rows.empty()) {
         EXPECT_EQ(status, exitProblems);
-        EXPECT_NE(out.str().find(c.place), std::string::npos);
         EXPECT_EQ(setBytes(), before);
         std::vector<std::string> names = namesBefore;
         names.push_back(c.fileName);
@@ -170,7 +236,7 @@ class ImportOptionsTest : public ::testing::Test {
     ScratchDirectory directory;
     std::ostringstream out, err;
     int import(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "import");
+        arguments.insert(arguments.begin(), {"-C", ".", "import"});
         return set_tool::runSetTool(arguments, out, err);
     }
 };
@@ -208,12 +274,14 @@ TEST(RoundTrip, ImportExportImportGivesTheSameBytes) {
                                csvRow("\"～－￢‖①髙ｶﾀｶﾅ, \"\"引用\"\"\"", "5") +
                                csvRow(" 前後に空白 ", "1") + csvRow("ABC", "3"));
     std::ostringstream out, err;
-    ASSERT_EQ(set_tool::runSetTool({"import", "first.csv", "ONE"}, out, err), exitFine)
+    ASSERT_EQ(set_tool::runSetTool({"-C", ".", "import", "first.csv", "ONE"}, out, err), exitFine)
         << out.str();
-    ASSERT_EQ(set_tool::runSetTool({"export", "ONE", "exported.csv"}, out, err), exitFine)
+    ASSERT_EQ(set_tool::runSetTool({"-C", ".", "export", "ONE", "exported.csv"}, out, err),
+              exitFine)
         << out.str();
     EXPECT_TRUE(readFile("exported.csv").starts_with("\xEF\xBB\xBF"));
-    ASSERT_EQ(set_tool::runSetTool({"import", "exported.csv", "TWO"}, out, err), exitFine)
+    ASSERT_EQ(set_tool::runSetTool({"-C", ".", "import", "exported.csv", "TWO"}, out, err),
+              exitFine)
         << out.str();
     for (const char* ext : {".Q", ".S1", ".S2", ".S3", ".S4", ".S5", ".A", ".NO"}) {
         EXPECT_EQ(readFile(std::string("TWO") + ext), readFile(std::string("ONE") + ext)) << ext;
@@ -223,10 +291,11 @@ TEST(RoundTrip, ImportExportImportGivesTheSameBytes) {
 TEST(Export, WarnsOfACodeThatImportWritesDifferently) {
     ScratchDirectory directory;
     // 0xED40 is one of the characters with two codes; import writes the standard 0xFA5C.
+    // The table is written all the same: the exit status says so.
     writeQuestionSet("HAND", {row("問1", "1"), row("問2", "2")});
     writeFile("HAND.Q", sjis("問1") + "\r\n" + sjis("問") + "\xED\x40\r\n");
     std::ostringstream out, err;
-    EXPECT_EQ(set_tool::runSetTool({"export", "HAND", "hand.csv"}, out, err), exitProblems);
+    EXPECT_EQ(set_tool::runSetTool({"-C", ".", "export", "HAND", "hand.csv"}, out, err), exitFine);
     EXPECT_NE(out.str().find("hand.csv: row 3, column 1: warning: "), std::string::npos)
         << out.str();
     EXPECT_TRUE(fileExists("hand.csv"));
@@ -237,14 +306,15 @@ TEST(Export, WritesIntoAPipeOrADeviceWithoutReplacingIt) {
     ScratchDirectory directory;
     writeQuestionSet("QUIZ", numberedRows("出", 3));
     std::ostringstream out, err;
-    ASSERT_EQ(set_tool::runSetTool({"export", "QUIZ", "file.csv"}, out, err), exitFine);
+    ASSERT_EQ(set_tool::runSetTool({"-C", ".", "export", "QUIZ", "file.csv"}, out, err), exitFine);
     const std::string table = readFile("file.csv");
 
     ASSERT_EQ(::mkfifo("pipe", 0644), 0);
     // Both ends held here, so the export neither waits for a reader nor blocks on a full pipe.
     const int pipe = ::open("pipe", O_RDWR | O_NONBLOCK);
     ASSERT_GE(pipe, 0);
-    EXPECT_EQ(set_tool::runSetTool({"export", "--force", "QUIZ", "pipe"}, out, err), exitFine)
+    EXPECT_EQ(set_tool::runSetTool({"-C", ".", "export", "--force", "QUIZ", "pipe"}, out, err),
+              exitFine)
         << out.str();
     std::string got(table.size() + 1, '\0');
     const ssize_t read = ::read(pipe, got.data(), got.size());
@@ -253,7 +323,8 @@ TEST(Export, WritesIntoAPipeOrADeviceWithoutReplacingIt) {
     EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status("pipe")));
 
     std::filesystem::create_symlink("/dev/null", "nulldev");
-    EXPECT_EQ(set_tool::runSetTool({"export", "--force", "QUIZ", "nulldev"}, out, err), exitFine)
+    EXPECT_EQ(set_tool::runSetTool({"-C", ".", "export", "--force", "QUIZ", "nulldev"}, out, err),
+              exitFine)
         << out.str();
     EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status("nulldev")));
 
@@ -261,11 +332,11 @@ TEST(Export, WritesIntoAPipeOrADeviceWithoutReplacingIt) {
     // goes to standard error.
     std::filesystem::create_symlink("/dev/stdout", "output");
     // The program speaks the language of the locale; the test's own run speaks English.
-    ASSERT_EQ(std::system(PEKEMARU_SET_PROGRAM " export --force QUIZ file.csv >/dev/null"), 0);
+    ASSERT_EQ(std::system(PEKEMARU_SET_PROGRAM " -C . export --force QUIZ file.csv >/dev/null"), 0);
     const std::string programTable = readFile("file.csv");
     for (const char* command :
-         {" export QUIZ - | cat >got.csv 2>/dev/null", " export QUIZ output >got.csv",
-          " export QUIZ output | cat >got.csv", " export --force QUIZ output >got.csv"}) {
+         {" -C . export QUIZ - | cat >got.csv 2>/dev/null", " -C . export QUIZ output >got.csv",
+          " -C . export QUIZ output | cat >got.csv", " -C . export --force QUIZ output >got.csv"}) {
         SCOPED_TRACE(command);
         const std::string line = std::string(PEKEMARU_SET_PROGRAM) + command;
         EXPECT_EQ(std::system(line.c_str()), 0);
@@ -281,8 +352,9 @@ TEST(List, ShowsEachSetWhetherItLoadsAndTheCurrentOne) {
     std::filesystem::remove("BROKEN.S2");
     writeSetName("GOOD");
     std::ostringstream out, err;
-    EXPECT_EQ(set_tool::runSetTool({"list"}, out, err), exitProblems);
+    EXPECT_EQ(set_tool::runSetTool({"-C", ".", "list"}, out, err), exitProblems);
     EXPECT_EQ(out.str(),
+              "sets in .:\n"
               "  BROKEN  3 questions, does not load, 1 error(s), 0 warning(s)\n"
               "* GOOD  4 questions, loads, 0 error(s), 0 warning(s)\n"
               "* the current set (FILENAME.DAT): GOOD\n");

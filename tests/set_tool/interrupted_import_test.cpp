@@ -82,7 +82,7 @@ TEST_P(InterruptedImportTest, LeavesTheOldSetOrTheNewOne) {
     const std::vector<std::string> current =
         c.current ? std::vector<std::string>{"--current"} : std::vector<std::string>{};
     auto importing = [&](const char* table, bool force) {
-        std::vector<std::string> arguments = {"import"};
+        std::vector<std::string> arguments = {"-C", ".", "import"};
         if (force) arguments.push_back("--force");
         arguments.insert(arguments.end(), current.begin(), current.end());
         arguments.insert(arguments.end(), {table, "QUIZ"});
@@ -100,7 +100,7 @@ TEST_P(InterruptedImportTest, LeavesTheOldSetOrTheNewOne) {
                                                       : "error=EIO";
     const std::string command =
         "strace -f -o /dev/null -e inject=rename,renameat,renameat2:" + injected +
-        ":when=" + std::to_string(c.rename) + " " PEKEMARU_SET_PROGRAM " import --force" +
+        ":when=" + std::to_string(c.rename) + " " PEKEMARU_SET_PROGRAM " -C . import --force" +
         (c.current ? " --current" : "") + " new.csv QUIZ >/dev/null 2>&1";
     ASSERT_NE(std::system(command.c_str()), 0) << "the run was not stopped";
     if (c.signal == 0) {
@@ -113,10 +113,11 @@ TEST_P(InterruptedImportTest, LeavesTheOldSetOrTheNewOne) {
     std::string question;  // the game's first
     switch (c.next) {
         case Next::ToolCheck:
-            EXPECT_EQ(std::system(PEKEMARU_SET_PROGRAM " check QUIZ >/dev/null"), 0);
+            EXPECT_EQ(std::system(PEKEMARU_SET_PROGRAM " -C . check QUIZ >/dev/null"), 0);
             break;
         case Next::ToolImport:
-            EXPECT_EQ(std::system(PEKEMARU_SET_PROGRAM " import other.csv OTHER >/dev/null"), 0);
+            EXPECT_EQ(std::system(PEKEMARU_SET_PROGRAM " -C . import other.csv OTHER >/dev/null"),
+                      0);
             break;
         case Next::Game: {
             writeFile("FILENAME.DAT", c.current ? readFile("FILENAME.DAT") : setNameBytes("QUIZ"));
@@ -172,18 +173,19 @@ TEST(InterruptedImport, CheckDoesNotCallAnUnfinishedSetGood) {
               "新2,1. あ,2. い,3. う,4. え,5. お,2\r\n"
               "新3,1. あ,2. い,3. う,4. え,5. お,3\r\n");
     std::ostringstream out, err;
-    ASSERT_EQ(set_tool::runSetTool({"import", "old.csv", "QUIZ"}, out, err), set_tool::exitFine);
+    ASSERT_EQ(set_tool::runSetTool({"-C", ".", "import", "old.csv", "QUIZ"}, out, err),
+              set_tool::exitFine);
     // The eighth rename is the answers': the questions and choices are new, the answers old.
     ASSERT_NE(
         std::system("strace -f -o /dev/null -e "
                     "inject=rename,renameat,renameat2:signal=SIGKILL:when=8 " PEKEMARU_SET_PROGRAM
-                    " import --force new.csv QUIZ >/dev/null 2>&1"),
+                    " -C . import --force new.csv QUIZ >/dev/null 2>&1"),
         0);
     ASSERT_EQ(::chmod(".", 0555), 0);
     const int unprivileged = runInChild([] {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 125;
         std::ostringstream report, usage;
-        const int status = set_tool::runSetTool({"check", "QUIZ"}, report, usage);
+        const int status = set_tool::runSetTool({"-C", ".", "check", "QUIZ"}, report, usage);
         return status == set_tool::exitProblems &&
                        report.str().find("interrupted") != std::string::npos
                    ? 0
@@ -192,7 +194,8 @@ TEST(InterruptedImport, CheckDoesNotCallAnUnfinishedSetGood) {
     ASSERT_EQ(::chmod(".", 0755), 0);
     EXPECT_EQ(unprivileged, 0);
     // Who can write the folder finishes the import.
-    EXPECT_EQ(set_tool::runSetTool({"check", "QUIZ"}, out, err), set_tool::exitFine) << out.str();
+    EXPECT_EQ(set_tool::runSetTool({"-C", ".", "check", "QUIZ"}, out, err), set_tool::exitFine)
+        << out.str();
     EXPECT_EQ(readFile("QUIZ.Q"), sjis("新1\r\n新2\r\n新3\r\n"));
     EXPECT_EQ(readFile("QUIZ.A"), "1\r\n2\r\n3\r\n");
     EXPECT_EQ(leftovers(), std::vector<std::string>{});

@@ -1,7 +1,9 @@
 #include "files/name_resolution.h"
+#include "game/question_loading.h"
 #include "messages.h"
 #include "platform/codepage/cp932.h"
 #include "set_check.h"
+#include "set_names.h"
 #include "set_tool.h"
 #include "set_writer.h"
 #include "text_rules.h"
@@ -22,8 +24,51 @@ std::string fileSystemName(const std::string& typed) {
     return name;
 }
 
-int checkCommand(const std::string& typed, std::ostream& out) {
-    const std::string name = fileSystemName(typed);
+namespace {
+
+// Whether any of the set's eight files is there, as the game finds files.
+bool anySetFile(const std::string& name) {
+    for (const std::string& file : setFileNames(name)) {
+        if (existsAsGameFinds(file)) return true;
+    }
+    return false;
+}
+
+bool endsInQuestionExtension(std::string_view name) {
+    return name.size() > 2 && equalIgnoringCase(name.substr(name.size() - 2), ".Q");
+}
+
+// No file of the set is in the folder: one line that says so, and the sets it may be.
+int reportNoSuchSet(const ToolFolder& folder, const std::string& typed, const std::string& name,
+                    std::ostream& out) {
+    const std::string place = folder.path + (folder.playFolder ? tr(" (the play folder)") : "");
+    const auto sets = setsInFolder(folder.path);
+    if (!sets) {
+        out << typed << ": " << tr("error") << ": "
+            << format(tr("no set of this name: the folder %s does not exist or cannot be read"),
+                      place.c_str())
+            << '\n';
+        return exitProblems;
+    }
+    out << typed << ": " << tr("error") << ": "
+        << format(tr("no set of this name is in %s"), place.c_str()) << '\n';
+    const std::vector<std::string> close = closeNames(name, *sets);
+    if (!close.empty()) {
+        std::string names;
+        for (const std::string& set : close)
+            names += (names.empty() ? "" : ", ") + platform::cp932ToUtf8(set);
+        out << format(tr("  close names there: %s"), names.c_str()) << '\n';
+    } else if (sets->empty()) {
+        out << tr("  there are no sets there") << '\n';
+    }
+    return exitProblems;
+}
+
+}  // namespace
+
+int checkCommand(const ToolFolder& folder, const std::string& typed, bool strict,
+                 std::ostream& out) {
+    std::string name = fileSystemName(typed);
     if (name.empty()) {
         out << typed << ": " << tr("error") << ": "
             << tr("the name holds a character that code page 932 cannot hold, so the game "
@@ -31,32 +76,44 @@ int checkCommand(const std::string& typed, std::ostream& out) {
             << '\n';
         return exitProblems;
     }
-    CheckResult result;
-    bool finished = true;
-    {
-        // A set that an interrupted import left half written is finished before it is read.
-        const FolderGuard guard(directoryOf(name));
-        finished = guard.finished();
-        result = checkSet(name);
+    // A set that an interrupted import left half written is finished before it is read.
+    const FolderGuard guard(directoryOf(inFolder(folder, name)));
+    // "RIKA.Q" for the set RIKA, unless a set of that very name (RIKA.Q.Q) is there.
+    Findings nameFindings;
+    if (endsInQuestionExtension(name) && !anySetFile(inFolder(folder, name))) {
+        name.resize(name.size() - 2);
+        nameFindings.warning(
+            "name-with-extension", typed,
+            format(tr("the game adds the extensions itself: this is the set %1$s; type %1$s "
+                      "at the game's set-name prompt"),
+                   platform::cp932ToUtf8(name).c_str()));
     }
+    const std::string shownName = platform::cp932ToUtf8(name);
+    nameFindings.print(out);
+    if (name.find_first_of("*?") == std::string::npos && !anySetFile(inFolder(folder, name))) {
+        return reportNoSuchSet(folder, shownName, name, out);
+    }
+    CheckResult result = checkSet(inFolder(folder, name));
     placeInFiles(result.findings, result.set);
-    if (!finished) {
-        result.findings.error("unfinished-commit", directoryOf(name), unfinishedCommitMessage());
+    if (!guard.finished()) {
+        result.findings.error("unfinished-commit", directoryOf(inFolder(folder, name)),
+                              unfinishedCommitMessage());
     }
     result.findings.print(out);
     const int errors = result.findings.errors();
-    const int warnings = result.findings.warnings();
+    const int warnings = result.findings.warnings() + nameFindings.warnings();
     if (errors > 0) {
         out << format(tr("%1$s: %2$d error(s), %3$d warning(s): the game does not load or play "
                          "this set as it should"),
-                      typed.c_str(), errors, warnings)
+                      shownName.c_str(), errors, warnings)
             << '\n';
     } else {
         out << format(tr("%1$s: %2$d questions, %3$d warning(s): the set loads and plays"),
-                      typed.c_str(), static_cast<int>(result.set.rows.size()), warnings)
+                      shownName.c_str(), static_cast<int>(result.set.rows.size()), warnings)
             << '\n';
     }
-    return errors + warnings > 0 ? exitProblems : exitFine;
+    if (errors > 0 || (strict && warnings > 0)) return exitProblems;
+    return exitFine;
 }
 
 }  // namespace pekemaru::set_tool

@@ -94,23 +94,23 @@ bool replaceFile(const std::string& tableName, std::string bytes, std::string& e
 
 }  // namespace
 
-int exportCommand(const std::string& typed, const std::string& tableName, bool force,
-                  std::ostream& out) {
+int exportCommand(const ToolFolder& folder, const std::string& typed, const std::string& tableName,
+                  bool force, std::ostream& out) {
     const std::string name = fileSystemName(typed);
     const TableTarget target = tableTarget(tableName);
     // The report goes beside a table written to standard output, not into it.
     std::ostream& report = target.standardOutput ? std::cerr : out;
+    const std::string set = inFolder(folder, name);
     CheckResult result;
     bool finished = true;
     {
-        const FolderGuard guard(directoryOf(name));
+        const FolderGuard guard(directoryOf(set));
         finished = guard.finished();
-        result = checkSet(name);
+        result = checkSet(set);
     }
     placeInFiles(result.findings, result.set);
     Findings& findings = result.findings;
-    if (!finished)
-        findings.error("unfinished-commit", directoryOf(name), unfinishedCommitMessage());
+    if (!finished) findings.error("unfinished-commit", directoryOf(set), unfinishedCommitMessage());
     bool exportable = result.set.loads && !name.empty() && finished;
     for (const Problem& problem : findings.problems())
         exportable = exportable && !unreadable(problem);
@@ -166,7 +166,7 @@ int exportCommand(const std::string& typed, const std::string& tableName, bool f
     }
     findings.print(report);
     report << format(tr("%1$s: written, %2$d questions"), tableName.c_str(), rows) << '\n';
-    return findings.empty() ? exitFine : exitProblems;
+    return exitFine;  // warnings or not, the table is written
 }
 
 }  // namespace pekemaru::set_tool

@@ -10,12 +10,17 @@ void Findings::add(Severity severity, const char* code, int file, int line, std:
     problems_.push_back({severity, code, file, line, {}, std::move(text)});
 }
 
-void Findings::error(const char* code, std::string where, std::string text) {
-    problems_.push_back({Severity::Error, code, -1, 0, std::move(where), std::move(text)});
+void Findings::error(const char* code, std::string where, std::string text, int row) {
+    problems_.push_back({Severity::Error, code, -1, 0, std::move(where), std::move(text), row});
 }
 
-void Findings::warning(const char* code, std::string where, std::string text) {
-    problems_.push_back({Severity::Warning, code, -1, 0, std::move(where), std::move(text)});
+void Findings::warning(const char* code, std::string where, std::string text, int row) {
+    problems_.push_back({Severity::Warning, code, -1, 0, std::move(where), std::move(text), row});
+}
+
+void Findings::sortByRow() {
+    std::stable_sort(problems_.begin(), problems_.end(),
+                     [](const Problem& a, const Problem& b) { return a.row < b.row; });
 }
 
 void Findings::append(const Findings& other) {

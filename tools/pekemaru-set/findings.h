@@ -21,13 +21,14 @@ struct Problem {
     int line = 0;
     std::string where;
     std::string text;
+    int row = 0;  // the table's row, for putting a table's problems in order (0: none)
 };
 
 class Findings {
   public:
     void add(Severity severity, const char* code, int file, int line, std::string text);
-    void error(const char* code, std::string where, std::string text);
-    void warning(const char* code, std::string where, std::string text);
+    void error(const char* code, std::string where, std::string text, int row = 0);
+    void warning(const char* code, std::string where, std::string text, int row = 0);
     void append(const Findings& other);
 
     int errors() const;
@@ -35,6 +36,9 @@ class Findings {
     bool empty() const { return problems_.empty(); }
     std::vector<Problem>& problems() { return problems_; }
     const std::vector<Problem>& problems() const { return problems_; }
+
+    // Puts the problems in the order of their rows, those of the whole table first.
+    void sortByRow();
 
     // One line per problem: "place: error: text".
     void print(std::ostream& out) const;

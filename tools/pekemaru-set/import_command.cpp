@@ -1,5 +1,9 @@
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "files/file_group_commit.h"
 #include "files/name_resolution.h"
@@ -39,18 +43,23 @@ class Importer {
         : table_(tableName), options_(options) {}
 
     // The rows of the table in code page 932; problems go to findings.
+    // Rows with a fault of their own stay, their faulty cells stood in for, so that the
+    // check of the written set finds their other problems in the same run.
     void convert(const Table& table) {
         std::size_t first = 0;
         if (!table.rows.empty() && isHeader(table.rows[0])) first = 1;
-        for (std::size_t i = first; i < table.rows.size(); ++i)
+        for (std::size_t i = first; i < table.rows.size(); ++i) {
+            if (i - first == static_cast<std::size_t>(QuestionSet::questionRows)) {
+                findings_.error("too-many-questions", tablePlace(table_, table.rows[i].number),
+                                tr("this is question 101, and a set holds at most 100: make "
+                                   "two sets of the table; the rows from here were not read"),
+                                table.rows[i].number);
+                break;
+            }
             convertRow(table.rows[i]);
+        }
         const int rows = static_cast<int>(rows_.size());
-        if (rows > QuestionSet::questionRows) {
-            findings_.error("too-many-questions", table_,
-                            format(tr("the table has %d questions; a set holds at most 100: make "
-                                      "two sets of it"),
-                                   rows));
-        } else if (rows == 0 && findings_.errors() == 0) {
+        if (rows == 0 && findings_.errors() == 0) {
             findings_.error("no-questions", table_,
                             tr("the table holds no questions: one row per question, with the "
                                "question, choices 1 to 5 and the answer"));
@@ -79,7 +88,9 @@ class Importer {
     // Names the problems that checking the written set found by the table's rows.
     void takeCheck(Findings& checked) {
         // Asking from fewer questions than the rows is what --ask is for.
+        // An --ask beyond the rows is reported already, by what the table holds.
         std::erase_if(checked.problems(), [&](const Problem& problem) {
+            if (options_.ask > rows()) return problem.file == countFileIndex;
             return options_.ask > 0 && std::string_view(problem.code) == "count-below-rows";
         });
         for (Problem& problem : checked.problems()) {
@@ -87,9 +98,8 @@ class Importer {
                 problem.where = options_.ask > 0 ? "--ask" : table_;
             } else if (problem.file >= 0 && problem.line > 0 &&
                        problem.line <= static_cast<int>(rowNumbers_.size())) {
-                problem.where =
-                    tablePlace(table_, rowNumbers_[static_cast<std::size_t>(problem.line - 1)],
-                               problem.file + 1);
+                problem.row = rowNumbers_[static_cast<std::size_t>(problem.line - 1)];
+                problem.where = tablePlace(table_, problem.row, problem.file + 1);
             } else {
                 problem.where = table_;
             }
@@ -106,14 +116,13 @@ class Importer {
             findings_.error("column-count", tablePlace(table_, row.number),
                             format(tr("the row has %d columns, but a question takes 7: the "
                                       "question, choices 1 to 5 and the answer (1 to 5)"),
-                                   static_cast<int>(row.cells.size())));
+                                   static_cast<int>(row.cells.size())),
+                            row.number);
             return;
         }
         SetRow converted;
-        bool good = true;
-        for (int c = 0; c < answerFileIndex; ++c) {
-            good = encode(row, c, converted[static_cast<std::size_t>(c)]) && good;
-        }
+        for (int c = 0; c < answerFileIndex; ++c)
+            encode(row, c, converted[static_cast<std::size_t>(c)]);
         std::string answer = row.cells[answerFileIndex];
         const std::size_t start = answer.find_first_not_of(' ');
         const std::size_t end = answer.find_last_not_of(' ');
@@ -122,18 +131,20 @@ class Importer {
             findings_.error("bad-answer", tablePlace(table_, row.number, answerFileIndex + 1),
                             format(tr("the answer is \"%s\": write the number of the right "
                                       "choice, one half-width digit from 1 to 5"),
-                                   row.cells[answerFileIndex].c_str()));
-            good = false;
+                                   row.cells[answerFileIndex].c_str()),
+                            row.number);
+            answer = "1";
         }
         converted[answerFileIndex] = answer;
-        if (!good) return;
         rows_.push_back(std::move(converted));
         rowNumbers_.push_back(row.number);
     }
 
-    bool encode(const TableRow& row, int column, std::string& out) {
+    // A character without a code is stood in for by the geta mark, as wide as most such
+    // characters are on the screen.
+    void encode(const TableRow& row, int column, std::string& out) {
+        static const std::string standIn = platform::cp932(u8"〓");
         std::string_view rest = row.cells[static_cast<std::size_t>(column)];
-        bool good = true;
         while (!rest.empty()) {
             const platform::Utf8Character c = platform::utf8Decode(rest);
             const std::string bytes = platform::encodeCp932(c.character);
@@ -143,13 +154,12 @@ class Importer {
                     format(tr("the character \"%1$s\" (U+%2$04X) has no code in code "
                               "page 932 (Shift_JIS), which the game uses: replace it"),
                            std::string(rest.substr(0, static_cast<std::size_t>(c.length))).c_str(),
-                           static_cast<unsigned>(c.character)));
-                good = false;
+                           static_cast<unsigned>(c.character)),
+                    row.number);
             }
-            out += bytes;
+            out += bytes.empty() ? standIn : bytes;
             rest.remove_prefix(static_cast<std::size_t>(c.length));
         }
-        return good;
     }
 
     std::string table_;
@@ -159,28 +169,57 @@ class Importer {
     std::vector<int> rowNumbers_;
 };
 
-bool readWhole(const std::string& path, std::string& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream content;
-    content << file.rdbuf();
-    bytes = std::move(content).str();
-    return !file.bad();
+// Checks the rows as the game will load them: the set's files are written into a private
+// temporary folder and loaded from there.
+std::optional<CheckResult> checkAsWritten(const std::vector<std::string>& contents,
+                                          std::string& problem) {
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "pekemaru-set-XXXXXX");
+    if (error || !::mkdtemp(pattern.data())) {
+        problem = std::strerror(errno);
+        return std::nullopt;
+    }
+    const std::string base = pattern + "/CHECK";
+    const std::array<std::string, SetFileCount> names = setFileNames(base);
+    bool written = true;
+    for (int i = 0; i < SetFileCount && written; ++i) {
+        std::ofstream file(names[static_cast<std::size_t>(i)], std::ios::binary);
+        file << contents[static_cast<std::size_t>(i)];
+        written = static_cast<bool>(file.flush());
+    }
+    std::optional<CheckResult> result;
+    if (written) {
+        result = checkSet(base);
+    } else {
+        problem = std::strerror(errno);
+    }
+    std::filesystem::remove_all(pattern, error);
+    return result;
+}
+
+std::string unreadableReason(const TableFile& file) {
+    if (file.tooLarge) {
+        return format(tr("the table is larger than %d MiB, far more than a set of 100 questions "
+                         "takes: it is not a table of a set, and was not read further"),
+                      static_cast<int>(maxTableBytes / (1024 * 1024)));
+    }
+    return format(tr("the table cannot be read: %s"), std::strerror(file.error));
 }
 
 }  // namespace
 
-int importCommand(const std::string& tableName, const std::string& typed,
+int importCommand(const ToolFolder& folder, const std::string& tableName, const std::string& typed,
                   const ImportOptions& options, std::ostream& out) {
     Importer importer(tableName, options);
     Findings& findings = importer.findings();
     auto finish = [&](bool written) {
+        findings.sortByRow();
         findings.print(out);
         if (!written) {
             out << format(tr("%s: nothing written"), typed.c_str()) << '\n';
             return exitProblems;
         }
-        return findings.empty() ? exitFine : exitProblems;
+        return exitFine;
     };
 
     const std::string name = fileSystemName(typed);
@@ -188,73 +227,100 @@ int importCommand(const std::string& tableName, const std::string& typed,
         findings.error("bad-set-name", typed,
                        tr("the name holds a character that code page 932 cannot hold, so the "
                           "game cannot name the set"));
-        return finish(false);
-    }
-    const std::string_view base = lastComponentOf(name);
-    if (base.empty() || base.front() == '.') {
+    } else if (const std::string_view base = lastComponentOf(name);
+               base.empty() || base.front() == '.') {
         findings.error("bad-set-name", typed,
                        format(tr("a set's name must not be empty or begin with a dot: its "
                                  "files (\"%s.Q\") would be hidden"),
                               std::string(base).c_str()));
+    }
+    // Without the table's bytes, or with bytes in a wide encoding, there is nothing to read.
+    const TableFile file = readTableFile(tableName);
+    if (file.error != 0 || file.tooLarge) {
+        findings.error("table-unreadable", tableName, unreadableReason(file));
         return finish(false);
     }
-    std::string bytes;
-    if (!readWhole(tableName, bytes)) {
-        findings.error("table-unreadable", tableName, tr("the table cannot be read"));
+    if (const std::string wide = wideEncoding(file.bytes); !wide.empty()) {
+        findings.error(
+            "table-wide-encoding", tableName,
+            format(tr("the table is in %s: save it as \"CSV UTF-8\" or as CSV"), wide.c_str()));
         return finish(false);
     }
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        findings.error("table-utf16", tableName,
-                       tr("the table is in UTF-16: save it as \"CSV UTF-8\" or as CSV"));
-        return finish(false);
-    }
-    const Table table = readTable(bytes, delimiterFor(tableName, bytes), tableName, findings);
+    const Table table =
+        readTable(file.bytes, delimiterFor(tableName, file.bytes), tableName, findings);
     importer.convert(table);
+
+    const std::string path = inFolder(folder, name);
+    // A set of that name is replaced only when asked; told with the table's problems, and
+    // asked again under the folder's lock, where no other write can come between.
+    auto refuseToReplace = [&] {
+        bool exists = false;
+        for (const std::string& target : setFileNames(path))
+            exists = exists || existsAsGameFinds(target);
+        if (exists && !options.force) {
+            findings.error("set-exists", typed,
+                           format(tr("a set of this name is in %s: give --force to replace it as "
+                                     "a whole"),
+                                  folder.path.c_str()));
+        }
+    };
+    std::error_code error;
+    if (!folder.playFolder && !std::filesystem::is_directory(folder.path, error)) {
+        findings.error("no-folder", folder.path,
+                       tr("there is no such folder: make it first, or leave -C out to write "
+                          "into the play folder"));
+    } else if (!name.empty()) {
+        refuseToReplace();
+    }
+    const std::vector<std::string> contents = importer.files();
+    if (importer.rows() > 0) {
+        std::string problem;
+        if (std::optional<CheckResult> checked = checkAsWritten(contents, problem)) {
+            importer.takeCheck(checked->findings);
+        } else {
+            findings.error("check-failed", typed,
+                           format(tr("the set could not be checked: %s"), problem.c_str()));
+        }
+    }
     if (findings.errors() > 0) return finish(false);
 
+    const std::vector<std::string> setUpProblems =
+        name.starts_with('/') ? std::vector<std::string>{} : readyForWriting(folder);
+    for (const std::string& problem : setUpProblems) {
+        findings.warning("play-folder", folder.path,
+                         format(tr("setting up the play folder: %s"), problem.c_str()));
+    }
     // No other write of the folder's sets until this one is in place.
-    const std::string folder = directoryOf(name);
-    const FolderGuard guard(folder);
+    const std::string setFolder = directoryOf(path);
+    const FolderGuard guard(setFolder);
     if (!guard.finished()) {
-        findings.error("unfinished-commit", folder, unfinishedCommitMessage());
+        findings.error("unfinished-commit", setFolder, unfinishedCommitMessage());
         return finish(false);
     }
-    const std::array<std::string, SetFileCount> targets = setFileNames(name);
-    bool exists = false;
-    for (const std::string& target : targets)
-        exists = exists || existsAsGameFinds(target);
-    if (exists && !options.force) {
-        findings.error("set-exists", typed,
-                       tr("a set of this name exists: give --force to replace it as a whole"));
-        return finish(false);
-    }
+    refuseToReplace();
+    if (findings.errors() > 0) return finish(false);
 
+    const std::string base(lastComponentOf(name));
+    const std::array<std::string, SetFileCount> targets = setFileNames(name);
     std::vector<FileGroupCommit::File> files;
-    const std::vector<std::string> contents = importer.files();
     for (int i = 0; i < SetFileCount; ++i) {
         files.push_back({std::string(lastComponentOf(targets[static_cast<std::size_t>(i)])),
                          contents[static_cast<std::size_t>(i)]});
     }
     if (options.makeCurrent) {
-        files.push_back({std::string(texts::setNameFile),
-                         std::string(base) + std::string(lineEnd) + endOfFile});
+        files.push_back({std::string(texts::setNameFile), base + std::string(lineEnd) + endOfFile});
     }
-    FileGroupCommit writer(folder, std::move(files));
-    if (!writer.prepare()) {
+    FileGroupCommit writer(setFolder, std::move(files));
+    if (!writer.prepare() || !writer.commit()) {
         findings.error("write-failed", typed, writer.error());
         return finish(false);
     }
-    // The written files, checked as the game loads them before they take the set's place.
-    CheckResult checked = checkSet(writer.preparedFolder() + "/" + std::string(base));
-    importer.takeCheck(checked.findings);
-    if (findings.errors() > 0) return finish(false);
-    if (!writer.commit()) {
-        findings.error("write-failed", typed, writer.error());
-        return finish(false);
-    }
+    findings.sortByRow();
     findings.print(out);
-    out << format(tr("%1$s: written, %2$d questions"), typed.c_str(), importer.rows()) << '\n';
-    return findings.empty() ? exitFine : exitProblems;
+    out << format(tr("%1$s: written in %2$s, %3$d questions"), typed.c_str(), folder.path.c_str(),
+                  importer.rows())
+        << '\n';
+    return exitFine;
 }
 
 }  // namespace pekemaru::set_tool

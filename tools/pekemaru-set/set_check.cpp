@@ -117,9 +117,17 @@ class SetChecker {
 
     void run() {
         checkName();
-        for (int i = 0; i < SetFileCount; ++i) {
+        for (int i = 0; i < SetFileCount; ++i)
             facts_[i] = examine(files_, set_.files[i], i == questionFileIndex);
-            reportFile(i);
+        // A name that no file can have fails all eight alike: said once, for the set.
+        bool allAlike = true;
+        for (int i = 1; i < SetFileCount; ++i)
+            allAlike = allAlike && facts_[i].openError == facts_[0].openError;
+        if (allAlike && facts_[0].openError) {
+            if (!nameRefused_) reportFile(0, -1);
+        } else {
+            for (int i = 0; i < SetFileCount; ++i)
+                reportFile(i, i);
         }
         set_.questions = facts_[questionFileIndex].lines;
         load();
@@ -146,6 +154,12 @@ class SetChecker {
                 tr("the name holds a comma or a colon, which cannot be typed at the game's "
                    "set-name prompt: rename the eight files"));
         }
+        if (name_.find_first_of("*?") != std::string_view::npos) {
+            add(Severity::Error, "name-wildcard", -1, 0,
+                tr("the name holds * or ?, which the game takes as wildcards: it opens no file "
+                   "of such a name; rename the set"));
+            nameRefused_ = true;
+        }
         const std::string_view last = lastComponentOf(name_);
         if (last.size() >= 2 && equalIgnoringCase(last.substr(last.size() - 2), ".Q")) {
             add(Severity::Warning, "name-with-extension", -1, 0,
@@ -154,30 +168,31 @@ class SetChecker {
         }
     }
 
-    void reportFile(int i) {
+    // The problems of file i, placed at `file` (-1: the whole set).
+    void reportFile(int i, int file) {
         const FileFacts& facts = facts_[i];
         if (facts.tooLong) {
-            add(Severity::Error, "line-too-long", i, facts.lines + 1,
+            add(Severity::Error, "line-too-long", file, facts.lines + 1,
                 tr("the line is longer than 32767 bytes, the longest text the game reads"));
         }
         if (!facts.openError) return;
         switch (*facts.openError) {
             case errc::fileNotFound:
-                add(Severity::Error, "missing-file", i, 0,
+                add(Severity::Error, "missing-file", file, 0,
                     tr("the file is missing: a set is eight files, NAME.Q, NAME.S1 to "
                        "NAME.S5, NAME.A and NAME.NO"));
                 break;
             case errc::accessDenied:
-                add(Severity::Error, "unreadable-file", i, 0,
+                add(Severity::Error, "unreadable-file", file, 0,
                     tr("the file cannot be read: give yourself permission to read it"));
                 break;
             case errc::badFileName:
-                add(Severity::Error, "bad-file-name", i, 0,
+                add(Severity::Error, "bad-file-name", file, 0,
                     tr("the game cannot open a file of this name (several files differ only "
                        "in case, or the folder does not exist)"));
                 break;
             default:
-                add(Severity::Error, "unopenable-file", i, 0,
+                add(Severity::Error, "unopenable-file", file, 0,
                     format(tr("the game cannot open the file (run-time error %d)"),
                            static_cast<int>(*facts.openError)));
                 break;
@@ -440,6 +455,7 @@ class SetChecker {
     FileTable files_;
     std::array<FileFacts, SetFileCount> facts_{};
     ErrorNumber loadError_ = 0;
+    bool nameRefused_ = false;  // the name itself is reported as one no file can have
 };
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "table_reader.h"
 
 #include <csv.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "messages.h"
 #include "platform/codepage/cp932.h"
@@ -78,6 +81,52 @@ bool allEmpty(const std::vector<std::string>& cells) {
 
 }  // namespace
 
+TableFile readTableFile(const std::string& path) {
+    TableFile file;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        file.error = errno;
+        return file;
+    }
+    constexpr std::size_t chunk = 64 * 1024;
+    while (file.bytes.size() <= maxTableBytes) {
+        const std::size_t had = file.bytes.size();
+        file.bytes.resize(had + chunk);
+        const ssize_t got = ::read(descriptor, file.bytes.data() + had, chunk);
+        if (got < 0 && errno == EINTR) {
+            file.bytes.resize(had);
+            continue;
+        }
+        if (got <= 0) {
+            file.bytes.resize(had);
+            if (got < 0) file.error = errno;
+            break;
+        }
+        file.bytes.resize(had + static_cast<std::size_t>(got));
+    }
+    ::close(descriptor);
+    if (file.bytes.size() > maxTableBytes) {
+        file.tooLarge = true;
+        file.bytes.clear();
+        file.bytes.shrink_to_fit();
+    }
+    return file;
+}
+
+std::string wideEncoding(std::string_view bytes) {
+    if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return "UTF-32LE";
+    if (bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return "UTF-32BE";
+    if (bytes.starts_with("\xFF\xFE")) return "UTF-16LE";
+    if (bytes.starts_with("\xFE\xFF")) return "UTF-16BE";
+    if (bytes.size() < 4) return {};
+    auto zero = [&](std::size_t i) { return bytes[i] == '\0'; };
+    if (!zero(0) && zero(1) && zero(2) && zero(3)) return "UTF-32LE";
+    if (zero(0) && zero(1) && zero(2) && !zero(3)) return "UTF-32BE";
+    if (!zero(0) && zero(1) && !zero(2) && zero(3)) return "UTF-16LE";
+    if (zero(0) && !zero(1) && zero(2) && !zero(3)) return "UTF-16BE";
+    return {};
+}
+
 std::string tablePlace(const std::string& tableName, int row, int column) {
     if (column > 0)
         return format(tr("%1$s: row %2$d, column %3$d"), tableName.c_str(), row, column);
@@ -118,13 +167,15 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
                 findings.error("table-encoding", tablePlace(tableName, number),
                                format(tr("the bytes %s are neither UTF-8 nor code page 932 "
                                          "(Shift_JIS): save the table as \"CSV UTF-8\""),
-                                      hexBytes(lines[i].substr(*at), 2).c_str()));
+                                      hexBytes(lines[i].substr(*at), 2).c_str()),
+                               number);
                 continue;
             }
             if (hasNonAscii(lines[i]) && isUtf8(lines[i])) {
                 findings.error("table-mixed-encoding", tablePlace(tableName, number),
                                tr("this row is in UTF-8 but others are not: save the whole "
-                                  "table in one encoding, best as \"CSV UTF-8\""));
+                                  "table in one encoding, best as \"CSV UTF-8\""),
+                               number);
                 continue;
             }
             text = platform::cp932ToUtf8(lines[i]);
@@ -132,7 +183,8 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
             // Only a table with a byte-order mark gets here: the mark says UTF-8.
             findings.error("table-encoding", tablePlace(tableName, number),
                            tr("the table starts with the byte-order mark of UTF-8, but this row "
-                              "is not UTF-8: save the table as \"CSV UTF-8\" again"));
+                              "is not UTF-8: save the table as \"CSV UTF-8\" again"),
+                           number);
             continue;
         } else {
             text = std::string(lines[i]);
@@ -142,24 +194,44 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
         const LineResult result = parseLine(text, delimiter, parse);
         const int column = static_cast<int>(parse.cells.size()) + 1;
         if (result == LineResult::OpenQuote) {
+            // The rows that continue the cell are part of it: skip up to the one whose
+            // quote closes it. When none does, every later row would be this cell: the
+            // rest of the table cannot be told apart into rows and cells, and is not read.
+            std::size_t closing = i + 1;
+            while (closing < lines.size() &&
+                   std::count(lines[closing].begin(), lines[closing].end(), '"') % 2 == 0) {
+                ++closing;
+            }
+            if (closing >= lines.size()) {
+                findings.error("unclosed-quote", tablePlace(tableName, number, column),
+                               tr("the quote that opens this cell is never closed, so the rest "
+                                  "of the table cannot be split into cells: it was not read; "
+                                  "close the quote"),
+                               number);
+                break;
+            }
             findings.error("line-break-in-cell", tablePlace(tableName, number, column),
                            tr("the quoted cell does not end on this row: a cell cannot hold a "
                               "line break, since a line of a set cannot; put the text on one "
-                              "line"));
-            // The rows that continue the cell are part of it: skip up to the one whose
-            // quote closes it.
-            while (i + 1 < lines.size() &&
-                   std::count(lines[i + 1].begin(), lines[i + 1].end(), '"') % 2 == 0) {
-                ++i;
-            }
-            ++i;
+                              "line"),
+                           number);
+            i = closing;
             continue;
         }
         if (result == LineResult::StrayQuote) {
             findings.error("stray-quote", tablePlace(tableName, number, column),
                            tr("a quote inside a cell that does not start with one: put the "
-                              "whole cell in quotes and double the quote (\"\")"));
+                              "whole cell in quotes and double the quote (\"\")"),
+                           number);
             continue;
+        }
+        // A NUL byte is reported and taken out, so that the rest of the row is still checked.
+        for (std::size_t c = 0; c < parse.cells.size(); ++c) {
+            if (std::erase(parse.cells[c], '\0') == 0) continue;
+            findings.error("nul-in-cell", tablePlace(tableName, number, static_cast<int>(c) + 1),
+                           tr("the cell holds a NUL byte (00), which would end the text there "
+                              "for the game: remove it"),
+                           number);
         }
         if (allEmpty(parse.cells)) continue;
         table.rows.push_back({number, std::move(parse.cells)});

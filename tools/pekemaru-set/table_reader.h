@@ -24,6 +24,22 @@ struct Table {
     std::vector<TableRow> rows;  // rows with at least one cell that is not empty
 };
 
+// Tables larger than this are refused unread: a set of 100 questions, each a screen row
+// wide, takes a small part of it, so only a wrong file reaches it.
+inline constexpr std::size_t maxTableBytes = 4 * 1024 * 1024;
+
+// A table file's bytes as read, up to maxTableBytes.
+struct TableFile {
+    std::string bytes;
+    int error = 0;          // errno of a failure to open or read; 0 when read
+    bool tooLarge = false;  // the file goes on past maxTableBytes (it was not read further)
+};
+TableFile readTableFile(const std::string& path);
+
+// The encoding of a table in UTF-16 or UTF-32 ("UTF-32LE"), told by its byte-order mark or,
+// without one, by the zero bytes around its first characters; empty for other tables.
+std::string wideEncoding(std::string_view bytes);
+
 // TSV for the names ending in .tsv or .tab, CSV for .csv; otherwise TSV when the first
 // line holds a tab and CSV when it does not.
 Delimiter delimiterFor(std::string_view fileName, std::string_view bytes);
@@ -31,8 +47,8 @@ Delimiter delimiterFor(std::string_view fileName, std::string_view bytes);
 // Reads the rows of a CSV (RFC 4180 quoting) or TSV table. The bytes are UTF-8 with or
 // without a byte-order mark, or else code page 932: valid UTF-8 is taken as UTF-8. A cell
 // cannot hold a line break (a line of a set cannot); that, broken quoting and bytes of
-// neither encoding are reported in `findings`, placed as "TABLE: row N[, column C]", and
-// the row is left out. `tableName` (UTF-8) names the table in them.
+// neither encoding and NUL bytes are reported in `findings`, placed as "TABLE: row N[, column C]",
+// and the row is left out. `tableName` (UTF-8) names the table in them.
 Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& tableName,
                 Findings& findings);
 

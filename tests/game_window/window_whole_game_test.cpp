@@ -1,5 +1,5 @@
 // One whole game of the real program in a real window on a virtual X server, typed with
-// xdotool, ending with the ranking file it should write. Run by CTest through xvfb-run;
+// xdotool, ending with the ranking file it should write. Run by CTest on a virtual X server;
 // skipped elsewhere.
 //
 // The test reads the window's pixels to know which screen is shown, and types only what
@@ -106,7 +106,7 @@ int xdotool(const std::string& arguments) {
 TEST(RealWindowGame, AWholeGameTypedWithXdotoolWritesTheRanking) {
     const char* program = environment("PEKEMARU_PROGRAM");
     if (environment("PEKEMARU_UNDER_XVFB") == nullptr || program == nullptr)
-        GTEST_SKIP() << "runs through CTest under xvfb-run";
+        GTEST_SKIP() << "runs through CTest on a virtual X server";
     X11Session x11;
     ASSERT_TRUE(x11.connected());
     ASSERT_EQ(std::system("setxkbmap us"), 0);

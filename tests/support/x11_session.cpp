@@ -6,6 +6,20 @@ namespace pekemaru::testing {
 
 namespace {
 
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+ErrorHandler previousErrorHandler = nullptr;
+
+// Windows come and go while the test looks at them: a program that has just ended still
+// has windows in the tree until the server has destroyed them, and a dialog may close
+// between XQueryTree and XGetWMName. A request about a window that is gone then fails
+// like any request that finds nothing, instead of Xlib's default handler ending the test.
+int ignoreVanishedWindows(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable ||
+        error->error_code == BadMatch)
+        return 0;
+    return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+}
+
 std::optional<Window> searchTree(Display* display, Window window, const std::string& title) {
     // The name's bytes whatever its type: SDL's dialogs name themselves in UTF8_STRING,
     // which XFetchName does not return.
@@ -30,7 +44,10 @@ std::optional<Window> searchTree(Display* display, Window window, const std::str
 
 }  // namespace
 
-X11Session::X11Session() : display_(XOpenDisplay(nullptr)) {}
+X11Session::X11Session() : display_(XOpenDisplay(nullptr)) {
+    const ErrorHandler before = XSetErrorHandler(ignoreVanishedWindows);
+    if (before != ignoreVanishedWindows) previousErrorHandler = before;
+}
 
 X11Session::~X11Session() {
     if (display_ != nullptr) XCloseDisplay(display_);

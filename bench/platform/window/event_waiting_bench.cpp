@@ -1,7 +1,7 @@
 // The window backend's event check, called before every statement of the program, next to
-// what it avoids calling each time. Needs a display: run it under
-// xvfb-run -a -s "-screen 0 1280x800x24". The whole program's figures (first frame,
-// idle processor use, peak memory) come from bench/platform/window/measure-window.
+// what it avoids calling each time. Needs a display: run it under tests/support/virtual-x.
+// The whole program's figures (first frame, idle processor use, peak memory) come from
+// bench/platform/window/measure-window.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #include <poll.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -61,6 +62,9 @@ void X11Waiter::watchForLoss() {
         if (before != onError) previousErrorHandler = before;
     }
     if (setIOErrorHandler != nullptr) setIOErrorHandler(onIOError);
+    // A write to a connection the server has cut would otherwise kill the program with
+    // SIGPIPE before Xlib sees the cut and calls onIOError.
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

@@ -1,7 +1,7 @@
 // The window's text input in the program's own process on a virtual X server: the input
 // method may compose only during line input; outside it a key press gives its character
 // by itself. Keys come from xdotool through the X server, as a player's would. Run by
-// CTest through xvfb-run; skipped elsewhere.
+// CTest on a virtual X server of its own; skipped elsewhere.
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ std::string pollUntilKey(Console& console) {
 
 TEST(WindowTextInput, ActiveOnlyDuringLineInput) {
     if (std::getenv("PEKEMARU_UNDER_XVFB") == nullptr)
-        GTEST_SKIP() << "runs through CTest under xvfb-run";
+        GTEST_SKIP() << "runs through CTest on a virtual X server";
     ASSERT_EQ(std::system("setxkbmap us"), 0);
     std::string failure;
     std::unique_ptr<WindowPlatform> window = WindowPlatform::open({title, 16, false}, failure);
@@ -99,7 +99,7 @@ double whiteShare(SDL_Window* sdlWindow, CellSize cell, int column, int row) {
 // image: the image, which is what the game's screen holds, stays as it was.
 TEST(WindowTextInput, CompositionShowsAtTheCaretWithoutChangingTheImage) {
     if (std::getenv("PEKEMARU_UNDER_XVFB") == nullptr)
-        GTEST_SKIP() << "runs through CTest under xvfb-run";
+        GTEST_SKIP() << "runs through CTest on a virtual X server";
     std::string failure;
     std::unique_ptr<WindowPlatform> window = WindowPlatform::open({title, 16, false}, failure);
     ASSERT_NE(window, nullptr) << failure;

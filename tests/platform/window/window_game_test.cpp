@@ -1,5 +1,6 @@
 // The real program in a real window on a virtual X server: its size, what the title
-// screen shows, and the quit key. Run by CTest through xvfb-run; skipped elsewhere.
+// screen shows, and the quit key. Run by CTest on a virtual X server of its own; skipped
+// elsewhere.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -123,7 +124,7 @@ TEST(RealWindow, ShowsTheTitleScreenInAnEightyByTwentyFourGridAndQuitsOnQ) {
     const char* program = environment("PEKEMARU_PROGRAM");
     const char* data = environment("PEKEMARU_DATA");
     if (environment("PEKEMARU_UNDER_XVFB") == nullptr || program == nullptr || data == nullptr)
-        GTEST_SKIP() << "runs through CTest under xvfb-run";
+        GTEST_SKIP() << "runs through CTest on a virtual X server";
     X11Session x11;
     ASSERT_TRUE(x11.connected());
     ASSERT_EQ(run("setxkbmap us"), 0);
@@ -185,7 +186,7 @@ TEST(RealWindow, ShowsTheTitleScreenInAnEightyByTwentyFourGridAndQuitsOnQ) {
 TEST(RealWindow, WithoutAJapaneseFontTheStartUpMessageNamesThePackage) {
     const char* program = environment("PEKEMARU_PROGRAM");
     if (environment("PEKEMARU_UNDER_XVFB") == nullptr || program == nullptr)
-        GTEST_SKIP() << "runs through CTest under xvfb-run";
+        GTEST_SKIP() << "runs through CTest on a virtual X server";
     X11Session x11;
     ASSERT_TRUE(x11.connected());
     const fs::path folder = freshFolder("pekemaru-no-font", nullptr);
@@ -239,7 +240,7 @@ TEST(RealWindow, SigtermEndsTheProgramDuringALongSound) {
     const char* program = environment("PEKEMARU_PROGRAM");
     const char* data = environment("PEKEMARU_DATA");
     if (environment("PEKEMARU_UNDER_XVFB") == nullptr || program == nullptr || data == nullptr)
-        GTEST_SKIP() << "runs through CTest under xvfb-run";
+        GTEST_SKIP() << "runs through CTest on a virtual X server";
     X11Session x11;
     ASSERT_TRUE(x11.connected());
     ASSERT_EQ(run("setxkbmap us"), 0);
@@ -274,7 +275,7 @@ TEST(RealWindow, TakenAwayByAnotherClientEndsLikeAClosedWindow) {
     const char* program = environment("PEKEMARU_PROGRAM");
     const char* data = environment("PEKEMARU_DATA");
     if (environment("PEKEMARU_UNDER_XVFB") == nullptr || program == nullptr || data == nullptr)
-        GTEST_SKIP() << "runs through CTest under xvfb-run";
+        GTEST_SKIP() << "runs through CTest on a virtual X server";
     X11Session x11;
     ASSERT_TRUE(x11.connected());
     for (const char* how : {"windowclose", "windowkill"}) {

@@ -3,7 +3,7 @@
 //
 //   window_screenshot PROGRAM DATA_FOLDER OUTPUT.png
 //
-// Run by docs/make-screenshot under xvfb-run.
+// Run by docs/make-screenshot on a virtual X server (tests/support/virtual-x).
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -62,8 +62,6 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     // A desktop program: let the screen saver run, and keep the desktop's compositor.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // The window's own surface without a renderer: no GL stack is loaded.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The input method's composition is drawn in the window's cells at the caret; the
     // input method shows its candidates beside it.
     SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "0");
@@ -84,6 +82,11 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    // On X11 the window's own surface is a shared image: no renderer, no GL stack loaded,
+    // a tenth of the memory. SDL's Wayland driver has no such surface of its own and gives
+    // none at all with this hint: there SDL makes the surface a renderer's texture.
+    if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
     std::unique_ptr<WindowPlatform> platform(new WindowPlatform);
     WindowPlatform& self = *platform;
@@ -127,6 +130,13 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     setWindowIcon(self.window_);
     self.view_ = layoutView(width, height, cell, {});
     SDL_ShowWindow(self.window_);
+    if (self.surface() == nullptr) {
+        // Nothing could be drawn: an invisible game is no game.
+        const std::string why = SDL_GetError();
+        failure = "the window has no surface to draw in (SDL video driver " + driver + ")" +
+                  (why.empty() ? "" : ": " + why);
+        return nullptr;
+    }
 
     self.reportFirstFrame_ = options.reportCell;
     if (options.reportCell) {

@@ -149,11 +149,16 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     self.translator_.useLayoutCharacters(self.layoutKeys_.attach(self.window_));
     SDL_StopTextInput();
     self.inputMethod_ = inputMethodOverDbus();
+    self.x11_.watchInputMethodServer();
     self.lastLookMs_ = SDL_GetTicks();
     return platform;
 }
 
 WindowPlatform::~WindowPlatform() {
+    // Once the X input method server has gone, Xlib's input context of the window is
+    // dangling: destroying the window, or SDL's video, would crash in XDestroyIC. The
+    // process's end closes the connection instead.
+    if (windowLeft_ || (window_ != nullptr && x11_.inputMethodServerLost())) return;
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -386,7 +391,12 @@ void WindowPlatform::closeWindow() {
     if (!x11_.windowLost()) pump();
     if (closed_) return;
     closed_ = true;
-    SDL_DestroyWindow(window_);
+    if (x11_.inputMethodServerLost()) {
+        SDL_HideWindow(window_);
+        windowLeft_ = true;
+    } else {
+        SDL_DestroyWindow(window_);
+    }
     if (x11_.windowLost()) x11_.sync();
     window_ = nullptr;
     surface_ = nullptr;

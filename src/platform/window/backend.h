@@ -168,6 +168,9 @@ class WindowPlatform final : public Platform {
     bool inputMethod_ = false;  // an input method may send text over D-Bus
     std::uint32_t lastKeyMs_ = 0;
     bool closed_ = false;
+    // Left for the process's end to close: its X input method server has gone, and
+    // destroying its input context would crash.
+    bool windowLeft_ = false;
 
     // Presenting.
     Rgb background_;  // the colour of the last clear: the margins of a scaled view

@@ -41,4 +41,13 @@ inline void writeWindowSet(const std::filesystem::path& folder) {
     writeBytes(folder / "FILENAME.DAT", "WINDOW\r\n\x1a");
 }
 
+// The set WINDOW as above, and MADO, the same questions: two sets for the set-name prompt
+// to list.
+inline void writeTwoWindowSets(const std::filesystem::path& folder) {
+    writeWindowSet(folder);
+    for (const char* extension : {".Q", ".S1", ".S2", ".S3", ".S4", ".S5", ".A", ".NO"})
+        std::filesystem::copy_file(folder / (std::string("WINDOW") + extension),
+                                   folder / (std::string("MADO") + extension));
+}
+
 }  // namespace pekemaru::testing

@@ -213,17 +213,21 @@ void WindowPlatform::takeSdlEvents() {
     for (;;) {
         const int count = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
                                          SDL_FIRSTEVENT, SDL_LASTEVENT);
-        std::array<std::optional<char32_t>, batch.size()> layoutCharacters;
+        std::array<std::optional<LayoutKeys::RawPress>, batch.size()> keyPresses;
         for (int i = 0; i < count; ++i) {
             const auto k = static_cast<std::size_t>(i);
-            layoutCharacters[k] = layoutKeys_.character(batch[k]);
+            keyPresses[k] = layoutKeys_.keyPress(batch[k]);
         }
         for (int i = 0; i < count; ++i) {
             const auto k = static_cast<std::size_t>(i);
-            handle(batch[k], layoutCharacters[k]);
+            handle(batch[k], keyPresses[k]);
         }
         if (count < static_cast<int>(batch.size())) break;
     }
+    translated_.clear();
+    translator_.queueEmptied(translated_);
+    for (Event& event : translated_)
+        pending_.push_back(std::move(event));
     afterPump(SDL_GetTicks());
 }
 
@@ -233,12 +237,12 @@ void WindowPlatform::afterPump(std::uint32_t now) {
     if (presentDue_ && now - lastUploadMs_ >= frameMs_) flush();
 }
 
-void WindowPlatform::handle(const SDL_Event& sdl, std::optional<char32_t> layoutCharacter) {
+void WindowPlatform::handle(const SDL_Event& sdl, std::optional<LayoutKeys::RawPress> keyPress) {
     // The window system's own events: the window's destruction is noted; a key press gave
     // its layout character above.
     if (sdl.type == SDL_SYSWMEVENT) x11_.notice(sdl);
     translated_.clear();
-    if (layoutCharacter) translator_.layoutCharacter(*layoutCharacter, translated_);
+    if (keyPress) translator_.rawKeyPress(keyPress->character, keyPress->commit, translated_);
     if (sdl.type == SDL_WINDOWEVENT) {
         switch (sdl.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -276,6 +280,10 @@ void WindowPlatform::handle(const SDL_Event& sdl, std::optional<char32_t> layout
     }
     if (sdl.type == SDL_KEYDOWN || sdl.type == SDL_TEXTEDITING) lastKeyMs_ = SDL_GetTicks();
     if (!handleMouse(sdl)) translator_.translate(sdl, translated_);
+    // Outside line input a key that an X input method took has acted already: whatever it
+    // composed of it is dropped, so that nothing is left to commit later. (SDL resets the
+    // input method's context when text input stops.)
+    if (translator_.takeInputMethodKey() && !x11_.inputMethodServerLost()) SDL_StopTextInput();
     if (translator_.preedit() != preeditShown_) showPreedit();
     for (Event& event : translated_)
         pending_.push_back(std::move(event));

@@ -69,10 +69,7 @@ class WaylandWindow : public ::testing::Test {
         play_ = folder_ / "play";
         errors_ = folder_ / "stderr.txt";
         fs::create_directories(play_);
-        writeWindowSet(play_);
-        for (const char* extension : {".Q", ".S1", ".S2", ".S3", ".S4", ".S5", ".A", ".NO"})
-            fs::copy_file(play_ / (std::string("WINDOW") + extension),
-                          play_ / (std::string("MADO") + extension));
+        writeTwoWindowSets(play_);
 
         weston_ = std::make_unique<WestonSession>(
             x11_, folder_, WestonSession::Options{.width = 800, .height = 480, .scale = scale});

@@ -1,5 +1,7 @@
 #include "platform/headless/backend.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -250,8 +252,10 @@ TEST(HeadlessPlatform, RecordsCaretPresentsBeepsAndMessages) {
 
 TEST(HeadlessPlatform, SavesTheDisplayAsPng) {
     HeadlessPlatform p;
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "pekemaru-headless-test.png").string();
+    // A name of this run's own: other runs of the suite may share the folder.
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("pekemaru-headless-test-" + std::to_string(getpid()) + ".png"))
+                                 .string();
     ASSERT_TRUE(p.savePng(path));
     std::ifstream in(path, std::ios::binary);
     std::string head(24, '\0');

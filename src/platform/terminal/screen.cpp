@@ -368,14 +368,17 @@ void FrameWriter::writeGlyph(int row, int column, const TerminalGlyph& glyph, in
 }
 
 void FrameWriter::writeTooSmall(int columns, int rows, std::string& out) {
-    std::string message = "Please make the terminal at least 80 x 24 (it is " +
-                          std::to_string(columns) + " x " + std::to_string(rows) + ")";
-    if (columns > 0 && message.size() > static_cast<std::size_t>(columns)) {
-        message.resize(static_cast<std::size_t>(columns));
-    }
+    const auto fitted = [columns](std::string line) {
+        if (columns > 0 && line.size() > static_cast<std::size_t>(columns))
+            line.resize(static_cast<std::size_t>(columns));
+        return line;
+    };
     out += style_.resetAttributes;
     out += "\x1b[H\x1b[2J";
-    out += message;
+    out += fitted("Please make the terminal at least 80 x 24 (it is " + std::to_string(columns) +
+                  " x " + std::to_string(rows) + ")");
+    // The game stands still meanwhile; the one key it takes is the one that ends it.
+    if (rows > 1) out += "\x1b[2;1H" + fitted("Ctrl+C ends the game");
     out += style_.hideCursor;
     known_ = false;
     cursorVisible_ = false;

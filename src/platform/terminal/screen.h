@@ -113,7 +113,7 @@ class FrameWriter {
     // Appends the frame's bytes to `out`; nothing when nothing changed. `terminalColumns`
     // is the terminal's width (the cursor stops at its last column).
     void write(const CellGrid& grid, Caret caret, int terminalColumns, std::string& out);
-    // The terminal is smaller than the grid: one line asking for a larger one.
+    // The terminal is smaller than the grid: a line asking for a larger one, and how to end.
     void writeTooSmall(int columns, int rows, std::string& out);
 
   private:

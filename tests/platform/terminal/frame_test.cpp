@@ -313,7 +313,8 @@ TEST(TerminalFrame, TooSmallTerminalShowsOneLineThenRedrawsAll) {
     writer.writeTooSmall(40, 10, frame);
     small.feed(frame);
     EXPECT_EQ(small.rowText(0), "Please make the terminal at least 80 x 2");
-    EXPECT_EQ(small.rowText(1), std::string(40, ' '));
+    EXPECT_EQ(small.rowText(1), "Ctrl+C ends the game" + std::string(20, ' '));
+    EXPECT_EQ(small.rowText(2), std::string(40, ' '));
 
     ScreenEmulator large(100, 30, 1);
     frame.clear();

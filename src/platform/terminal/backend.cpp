@@ -29,6 +29,7 @@ FrameStyle styleFor(const TerminalCapabilities& caps, const TerminalOptions& opt
                                    options.emulator, options.noColor);
     style.reverseOn = caps.reverse;
     style.eraseWithBackground = caps.backColorErase && caps.eraseCharacters;
+    style.clearWithBackground = caps.backColorErase;
     style.hideCursor = caps.hideCursor;
     style.showCursor = caps.showCursor;
     style.caretShape = caps.caretBar;

@@ -201,7 +201,9 @@ TEST_F(TerminalProgramTest, ATooSmallTerminalStandsTheGameStill) {
     program->type("2");  // a wrong answer, if it were taken
     ASSERT_TRUE(program->waitUntilTypedIsRead());
     program->terminal().resize(80, 24);
-    ASSERT_TRUE(program->waitFor("問題 1 "));
+    // The screen is drawn from the top: its last row is there when the whole of it is.
+    ASSERT_TRUE(program->waitFor("5. choice 5"));
+    EXPECT_NE(program->rowShowing("問題 1 "), -1);
     EXPECT_TRUE(program->screen().rowText(7).substr(20).starts_with("○ か× か、正しいのは？"))
         << program->screen().rowText(7);
     EXPECT_EQ(program->rowShowing("Please make"), -1);

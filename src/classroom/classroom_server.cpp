@@ -404,7 +404,7 @@ void ClassroomServer::openTeacherFeed(const std::shared_ptr<HttpConnection>& con
         teachers_.push_back(teacher);
         teacher->start({.message = {},
                         .closed =
-                            [this, weak] {
+                            [this, weak](bool) {
                                 std::erase_if(teachers_, [&](const std::shared_ptr<PageLink>& t) {
                                     return t == weak.lock() || !t->open();
                                 });

@@ -57,10 +57,16 @@ void GameSession::attach(std::shared_ptr<PageLink> page) {
                 if (self && link) self->fromPage(link, message, binary);
             },
         .closed =
-            [weak, weakPage] {
+            [weak, weakPage](bool brokeProtocol) {
                 const auto self = weak.lock();
                 const auto link = weakPage.lock();
-                if (self && link) self->pageClosed(link);
+                if (!self || !link) return;
+                if (brokeProtocol && link == self->page_) {
+                    ++self->refused_;
+                    self->giveUp("");
+                } else {
+                    self->pageClosed(link);
+                }
             },
         .drained =
             [weak] {

@@ -15,7 +15,11 @@ void PageLink::readNext() {
     if (gone_ || finishing_) return;
     socket_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
         if (error) {
-            self->gone();
+            // Beast's own errors of the protocol, a clean close apart, are the page's doing.
+            const bool broke =
+                error.category() == make_error_code(websocket::error::closed).category() &&
+                error != websocket::error::closed;
+            self->gone(broke);
             return;
         }
         const auto data = self->buffer_.cdata();
@@ -84,7 +88,7 @@ void PageLink::drop() {
     gone();
 }
 
-void PageLink::gone() {
+void PageLink::gone(bool brokeProtocol) {
     if (gone_) return;
     const auto keep = shared_from_this();  // the owner may let go of it below
     gone_ = true;
@@ -93,7 +97,7 @@ void PageLink::gone() {
     if (handlers_.closed) {
         const auto closed = std::move(handlers_.closed);
         handlers_ = {};
-        closed();
+        closed(brokeProtocol);
     }
     beast::error_code ignored;
     beast::get_lowest_layer(socket_).socket().close(ignored);

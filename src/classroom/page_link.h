@@ -18,7 +18,9 @@ class PageLink : public std::enable_shared_from_this<PageLink> {
   public:
     struct Handlers {
         std::function<void(std::string_view message, bool binary)> message;
-        std::function<void()> closed;
+        // `brokeProtocol`: the page ended it by breaking the WebSocket protocol (a message
+        // over the size limit, a malformed frame), not by going away.
+        std::function<void(bool brokeProtocol)> closed;
         std::function<void()> drained;  // the queue of messages out became empty
     };
 
@@ -43,7 +45,7 @@ class PageLink : public std::enable_shared_from_this<PageLink> {
     void readNext();
     void writeNext();
     void closeWhenSent();
-    void gone();
+    void gone(bool brokeProtocol = false);
 
     WebSocket socket_;
     bool binary_;

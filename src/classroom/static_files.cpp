@@ -10,7 +10,6 @@ namespace {
 
 bool plainName(const std::string& name) {
     if (name.empty() || name.front() == '.') return false;
-    if (std::count(name.begin(), name.end(), '.') > 1) return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                c == '-' || c == '_' || c == '.';

@@ -14,9 +14,10 @@ struct StaticFile {
 };
 
 // The files a server serves from its installation, read once at start: every regular file
-// under `folder` whose path is made of plain names (letters, digits, '-', '_', one '.'
-// before a known extension), by the URL path "/" + its path there. What is served is thus
-// fixed when the server starts, and a request names a file only by matching one exactly.
+// under `folder` whose path is made of plain names (letters, digits, '-', '_' and
+// '.', never first) and ends in a known extension, by the URL path "/" + its path there. What is
+// served is thus fixed when the server starts, and a request names a file only by matching one
+// exactly.
 std::map<std::string, StaticFile, std::less<>> loadStaticFiles(const std::filesystem::path& folder,
                                                                const std::string& urlPrefix);
 

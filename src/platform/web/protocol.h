@@ -23,15 +23,15 @@ inline constexpr int cellWidth = 8;
 inline constexpr int cellHeight = 16;
 
 // Ranges of types.
-inline constexpr std::uint8_t firstGameType = 0x01;     // game -> page
+inline constexpr std::uint8_t firstGameType = 0x01;  // game -> page
 inline constexpr std::uint8_t lastGameType = 0x3F;
-inline constexpr std::uint8_t firstInputType = 0x40;    // page -> game, rate-limited input
+inline constexpr std::uint8_t firstInputType = 0x40;  // page -> game, rate-limited input
 inline constexpr std::uint8_t lastInputType = 0x4F;
-inline constexpr std::uint8_t firstPageType = 0x50;     // page -> game, other
+inline constexpr std::uint8_t firstPageType = 0x50;  // page -> game, other
 inline constexpr std::uint8_t lastPageType = 0x5F;
 inline constexpr std::uint8_t firstControlType = 0x60;  // server -> game
 inline constexpr std::uint8_t lastControlType = 0x6F;
-inline constexpr std::uint8_t firstServerType = 0x70;   // server -> page
+inline constexpr std::uint8_t firstServerType = 0x70;  // server -> page
 inline constexpr std::uint8_t lastServerType = 0x7F;
 
 // ---- game -> page ----
@@ -112,8 +112,8 @@ enum class ControlMessage : std::uint8_t {
 
 // ---- server -> page ----
 enum class ServerMessage : std::uint8_t {
-    Token = 0x70,    // UTF-8: the session token, to reconnect with /ws?token=T
-    Notice = 0x71,   // UTF-8: why the server refused or ended the connection
+    Token = 0x70,   // UTF-8: the session token, to reconnect with /ws?token=T
+    Notice = 0x71,  // UTF-8: why the server refused or ended the connection
     GameEnded = 0x72,
 };
 

@@ -374,6 +374,7 @@ std::uint32_t WebPlatform::milliseconds() {
 }
 
 TimeOfDay WebPlatform::localTime() {
+    if (options_.localTime) return options_.localTime();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

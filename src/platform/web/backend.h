@@ -22,6 +22,7 @@ struct WebOptions {
     // called with how long the backend would block (-1: no timeout) and may send
     // messages to the game or move the clock; the backend then looks without blocking.
     std::function<std::uint32_t()> clock;
+    std::function<TimeOfDay()> localTime;
     std::function<void(int timeoutMs)> block;
 };
 

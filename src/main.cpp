@@ -35,6 +35,7 @@ platform::BackendChoice backendFor(launch::Display display) {
             return platform::BackendChoice::Window;
         case launch::Display::Terminal:
             return platform::BackendChoice::Terminal;
+        case launch::Display::Web:
         case launch::Display::Automatic:
             break;
     }
@@ -43,6 +44,7 @@ platform::BackendChoice backendFor(launch::Display display) {
 
 // Why no backend could be had: the window's reason, the terminal's, or both.
 std::string whyNoBackend(const platform::OpenProblems& problems) {
+    if (!problems.web.empty()) return problems.web;
     if (problems.window.empty()) return problems.terminal;
     if (problems.terminal.empty()) return problems.window;
     return problems.window + ", and " + problems.terminal;
@@ -84,7 +86,9 @@ int play(const launch::GameCommand& command, const std::string& program) {
     const std::string dialogTitle = program + ".EXE";
     platform::OpenProblems problems;
     std::unique_ptr<platform::Platform> platform =
-        platform::openPlatform(backendFor(command.display), program, problems);
+        command.display == launch::Display::Web
+            ? platform::openWebPlatform(command.webFd, problems)
+            : platform::openPlatform(backendFor(command.display), program, problems);
     if (!platform) {
         // The start-up message, its cause, then the exit with 0.
         reportStartupFailure(nullptr, dialogTitle, StartupFailure::Other,

@@ -434,5 +434,19 @@ class Privileges(unittest.TestCase):
             __import__("shutil").rmtree(folder, ignore_errors=True)
 
 
+class Installed(unittest.TestCase):
+    @unittest.skipUnless(os.environ.get("CLASSROOM_INSTALLED_SERVER"), "no installation given")
+    def test_the_installed_server_finds_its_page_and_its_game(self):
+        async def body():
+            with Server(os.environ["CLASSROOM_INSTALLED_SERVER"]) as server:
+                for path in ["/", "/page.js", "/teacher", "/teacher/teacher.js"]:
+                    with self.subTest(path=path):
+                        self.assertEqual(get(server, path)[0].status, 200)
+                page = await Page.open(server)
+                first = await page.receive()
+                self.assertEqual(first[0], 0x01)  # the installed game's first screen
+        run(body())
+
+
 if __name__ == "__main__":
     unittest.main()

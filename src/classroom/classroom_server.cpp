@@ -166,6 +166,10 @@ void ClassroomServer::accept() {
             beast::error_code ignored;
             socket.close(ignored);  // more connections than the server can answer
         } else {
+            // Each message is a key or a screen's change: sent at once, never held back
+            // to be joined with the next.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             const auto connection = std::make_shared<HttpConnection>(
                 std::move(socket),
                 [this](const std::shared_ptr<HttpConnection>& c, Request&& r) {

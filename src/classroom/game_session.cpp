@@ -19,8 +19,7 @@ std::string messageOf(std::uint8_t type, std::string_view text) {
 GameSession::GameSession(asio::io_context& io, SessionOwner& owner, const SessionLimits& limits,
                          int number, pid_t pid, int gameSocket, std::string token,
                          std::string address)
-    : io_(io),
-      owner_(owner),
+    : owner_(owner),
       limits_(limits),
       number_(number),
       pid_(pid),

@@ -81,7 +81,6 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
     // and was ended.
     bool forgive(double cost, const char* why);
 
-    asio::io_context& io_;
     SessionOwner& owner_;
     SessionLimits limits_;
     int number_;

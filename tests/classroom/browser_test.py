@@ -23,13 +23,15 @@ SERVER = os.environ["CLASSROOM_SERVER"]
 RESEND_AFTER = 1.5
 
 
-def chromium(user_data, mobile=None):
+def chromium(user_data, mobile=None, extra_flags=()):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
                  "--disable-sync", f"--user-data-dir={user_data}", "--window-size=1280,900",
                  "--autoplay-policy=no-user-gesture-required"]:
+        options.add_argument(flag)
+    for flag in extra_flags:
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium's sandbox does not run as root
@@ -140,7 +142,7 @@ class Browser(unittest.TestCase):
         self.server = Server(SERVER, folder=self.folder)
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         self.addCleanup(shutil.rmtree, self.profile, ignore_errors=True)
-        self.addCleanup(self.server.stop)
+        self.addCleanup(lambda: self.assertEqual(self.server.stop(), 0, "the server's end"))
 
     def open(self, mobile=None):
         driver = chromium(self.profile, mobile)

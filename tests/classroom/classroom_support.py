@@ -54,22 +54,30 @@ class Server:
         return "".join(self.output) + self.process.stdout.read()
 
     def stop(self):
+        """Ends the server as Ctrl+C would; its exit status (a sanitizer's report makes
+        it fail), or None when it had to be killed."""
+        status = None
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             try:
-                self.process.wait(BOUND)
+                status = self.process.wait(BOUND)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        else:
+            status = self.process.returncode
         self.process.stdout.close()
         if self.own_folder:
             shutil.rmtree(self.folder, ignore_errors=True)
+        return status
 
     def __enter__(self):
         return self
 
-    def __exit__(self, *exc):
-        self.stop()
+    def __exit__(self, kind, *rest):
+        status = self.stop()
+        if kind is None and status != 0:
+            raise AssertionError(f"the server ended with {status}")
 
 
 class Page:

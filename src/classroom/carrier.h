@@ -15,6 +15,7 @@ inline constexpr std::size_t maxPageMessage = 4096;
 // Game to page.
 inline constexpr std::uint8_t firstGameType = 0x01;
 inline constexpr std::uint8_t lastGameType = 0x3F;
+inline constexpr std::uint8_t lineInput = 0x07;  // active u8: line input starts or ends
 // Page to game: input (rate-limited), then everything else the page may say.
 inline constexpr std::uint8_t firstInputType = 0x40;
 inline constexpr std::uint8_t lastInputType = 0x4F;

@@ -433,6 +433,7 @@ std::string ClassroomServer::teacherState() const {
         games += "{\"number\":" + std::to_string(number) +
                  ",\"state\":" + jsonString(isHeld ? "held" : "playing") +
                  ",\"address\":" + jsonString(session->address()) +
+                 ",\"typing\":" + (session->typing() ? "true" : "false") +
                  ",\"keysDropped\":" + std::to_string(session->keysDropped()) + "}";
     }
     games += "]";

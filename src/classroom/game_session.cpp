@@ -106,6 +106,13 @@ void GameSession::readGame() {
 void GameSession::fromGame(std::size_t size) {
     const auto type = static_cast<std::uint8_t>(incoming_[0]);
     if (!carrier::fromGame(type)) return;  // the server's own types are not the game's to send
+    if (type == carrier::lineInput && size >= 2) {
+        const bool typing = incoming_[1] != 0;
+        if (typing != typing_) {
+            typing_ = typing;
+            owner_.sessionChanged();
+        }
+    }
     if (page_) page_->send(std::string(incoming_.data(), size));
 }
 

@@ -66,7 +66,9 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
     const std::string& address() const { return address_; }
     std::uint64_t keysDropped() const { return keysDropped_; }
     std::uint64_t refused() const { return refused_; }
-    std::uint8_t screen() const { return screen_; }
+    // Whether the game waits for a typed line (a name, a set's name): the one thing of
+    // its screens the protocol tells without reading the cells.
+    bool typing() const { return typing_; }
 
   private:
     void readGame();
@@ -101,7 +103,7 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
     State state_ = State::Playing;
     std::uint64_t keysDropped_ = 0;
     std::uint64_t refused_ = 0;
-    std::uint8_t screen_ = 0;
+    bool typing_ = false;
 };
 
 }  // namespace pekemaru::classroom

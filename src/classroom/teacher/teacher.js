@@ -24,12 +24,13 @@ function show(state) {
   }));
 
   document.getElementById("games-summary").textContent =
-    `${state.running} of ${state.maxGames} games running: ${state.playing} connected, ${state.held} held (page gone, waiting for it to come back)`;
+    `${state.running} of ${state.maxGames} games running: ${state.playing} connected, ${state.held} held (page gone, waiting for it to come back). The game's screens are not told apart beyond "typing a name".`;
   const body = document.querySelector("#games tbody");
   body.replaceChildren(...state.games.map((game) => {
     const row = document.createElement("tr");
     row.className = game.state;
-    for (const value of [game.number, game.state, game.address, game.keysDropped]) {
+    const state = game.state === "playing" && game.typing ? "typing a name" : game.state;
+    for (const value of [game.number, state, game.address, game.keysDropped]) {
       const cell = document.createElement("td");
       cell.textContent = String(value);
       row.append(cell);

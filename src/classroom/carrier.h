@@ -3,39 +3,37 @@
 #include <cstddef>
 #include <cstdint>
 
-// The carrier between the server, its pages and its games: every message is one packet of
-// the game's socket or one binary WebSocket message, its first byte saying what it is.
+#include "platform/web/protocol.h"
+
+// The carrier between the server, its pages and its games, as the server sees it: every
+// message is one packet of the game's socket or one binary WebSocket message, its first
+// byte saying what it is. The numbers are those of the game's protocol.
 namespace pekemaru::classroom::carrier {
 
-// The largest message either side may send.
-inline constexpr std::size_t maxMessage = 65536;
+inline constexpr std::size_t maxMessage = web::maxMessageBytes;
 // The largest message a page may send: its keys, composed text and size are far smaller.
 inline constexpr std::size_t maxPageMessage = 4096;
 
-// Game to page.
-inline constexpr std::uint8_t firstGameType = 0x01;
-inline constexpr std::uint8_t lastGameType = 0x3F;
-inline constexpr std::uint8_t lineInput = 0x07;  // active u8: line input starts or ends
-// Page to game: input (rate-limited), then everything else the page may say.
-inline constexpr std::uint8_t firstInputType = 0x40;
-inline constexpr std::uint8_t lastInputType = 0x4F;
-inline constexpr std::uint8_t lastPageType = 0x5F;
-// Server to game.
-inline constexpr std::uint8_t redrawAll = 0x60;
-inline constexpr std::uint8_t pageGone = 0x61;
-// Server to page.
-inline constexpr std::uint8_t sessionToken = 0x70;
-inline constexpr std::uint8_t notice = 0x71;
-inline constexpr std::uint8_t gameEnded = 0x72;
+constexpr std::uint8_t type(auto message) {
+    return static_cast<std::uint8_t>(message);
+}
 
-constexpr bool fromGame(std::uint8_t type) {
-    return type >= firstGameType && type <= lastGameType;
+inline constexpr std::uint8_t lineInput = type(web::GameMessage::LineInput);  // active u8
+inline constexpr std::uint8_t redrawAll = type(web::ControlMessage::Resend);
+inline constexpr std::uint8_t pageGone = type(web::ControlMessage::PageGone);
+inline constexpr std::uint8_t sessionToken = type(web::ServerMessage::Token);
+inline constexpr std::uint8_t notice = type(web::ServerMessage::Notice);
+inline constexpr std::uint8_t gameEnded = type(web::ServerMessage::GameEnded);
+
+constexpr bool fromGame(std::uint8_t t) {
+    return t >= web::firstGameType && t <= web::lastGameType;
 }
-constexpr bool fromPage(std::uint8_t type) {
-    return type >= firstInputType && type <= lastPageType;
+// What a page may send: input, rate-limited, and the rest (its size).
+constexpr bool fromPage(std::uint8_t t) {
+    return t >= web::firstInputType && t <= web::lastPageType;
 }
-constexpr bool isInput(std::uint8_t type) {
-    return type >= firstInputType && type <= lastInputType;
+constexpr bool isInput(std::uint8_t t) {
+    return t >= web::firstInputType && t <= web::lastInputType;
 }
 
 }  // namespace pekemaru::classroom::carrier

@@ -1,13 +1,12 @@
 #include "classroom/classroom_server.h"
 
-#include <dirent.h>
-#include <strings.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
 
 #include "classroom/carrier.h"
+#include "classroom/folder_entry.h"
 #include "classroom/join_addresses.h"
 #include "classroom/qr_code.h"
 #include "classroom/secrets.h"
@@ -286,16 +285,9 @@ std::optional<Response> ClassroomServer::soundFile(const std::string& name) cons
     if (std::find(soundNames.begin(), soundNames.end(), name) == soundNames.end()) {
         return std::nullopt;
     }
-    // The play folder is the working directory; its file in any letter case, as the game
-    // finds it.
-    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir("."), ::closedir);
-    if (!folder) return std::nullopt;
-    std::string found;
-    while (const dirent* entry = ::readdir(folder.get())) {
-        if (::strcasecmp(entry->d_name, name.c_str()) == 0) found = entry->d_name;
-    }
-    if (found.empty()) return std::nullopt;
-    std::optional<std::string> bytes = readWholeFile(found, soundLimit);
+    const std::optional<std::string> found = entryNamed(name);
+    if (!found) return std::nullopt;
+    std::optional<std::string> bytes = readWholeFile(*found, soundLimit);
     if (!bytes) return std::nullopt;
     Response response{http::status::ok, 11};
     response.set(http::field::content_type, "audio/wav");

@@ -1,12 +1,9 @@
 #include "classroom/ranking_file.h"
 
-#include <dirent.h>
-#include <strings.h>
-
 #include <fstream>
 #include <iterator>
-#include <memory>
 
+#include "classroom/folder_entry.h"
 #include "platform/codepage/cp932.h"
 
 namespace pekemaru::classroom {
@@ -21,17 +18,6 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.remove_suffix(1);
     return text;
-}
-
-// The entry of the current directory whose name is `name` in any ASCII letter case, as
-// the game finds its files.
-std::optional<std::string> entryNamed(const char* name) {
-    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir("."), ::closedir);
-    if (!folder) return std::nullopt;
-    while (const dirent* entry = ::readdir(folder.get())) {
-        if (::strcasecmp(entry->d_name, name) == 0) return std::string(entry->d_name);
-    }
-    return std::nullopt;
 }
 
 }  // namespace

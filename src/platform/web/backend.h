@@ -122,7 +122,7 @@ class WebPlatform final : public Platform {
     std::uint64_t messagesSent_ = 0;
     std::uint64_t waitsWithoutTimeout_ = 0;
     std::uint64_t ignoredMessages_ = 0;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;  // one message read; touched only as far as it is used
 };
 
 }  // namespace pekemaru::platform

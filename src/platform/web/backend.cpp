@@ -271,7 +271,7 @@ void WebPlatform::readInput(int timeoutMs) {
     }
     pollfd fds[2];
     nfds_t count = 0;
-    const bool readSocket = !socketClosed_;
+    const bool readSocket = !socketClosed_ && events_.size() < maxQueuedEvents;
     if (readSocket) fds[count++] = {options_.fd, POLLIN, 0};
     const nfds_t wakeIndex = count;
     if (termination_.wakeFd() >= 0) fds[count++] = {termination_.wakeFd(), POLLIN, 0};
@@ -298,7 +298,8 @@ void WebPlatform::readInput(int timeoutMs) {
 }
 
 void WebPlatform::readMessages() {
-    for (int i = 0; i < messagesPerRead && !socketClosed_; ++i) {
+    for (int i = 0; i < messagesPerRead && !socketClosed_ && events_.size() < maxQueuedEvents;
+         ++i) {
         // MSG_TRUNC: the length of the whole message, also when it did not fit.
         const ssize_t n =
             ::recv(options_.fd, buffer_.get(), web::maxMessageBytes, MSG_DONTWAIT | MSG_TRUNC);

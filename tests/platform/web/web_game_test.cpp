@@ -265,8 +265,9 @@ TEST_F(WebGameTest, WaitingForAKeyBlocksWithNoTimeout) {
 }
 
 // The bytes sent for a new question screen (the feedback of one answer and the next
-// question, as far as the game waits for the next key) are no more than a terminal's
-// escape sequences for the same screens, written as the terminal backend writes them.
+// question, as far as the game waits for the next key), WebSocket frame headers included,
+// are no more than a terminal's escape sequences for the same screens, written as the
+// terminal backend writes them.
 TEST_F(WebGameTest, AQuestionScreenCostsNoMoreThanTheTerminalsEscapeSequences) {
     // The terminal's writer gets the same drawing calls as the web backend.
     class Both final : public platform::Platform {
@@ -353,6 +354,7 @@ TEST_F(WebGameTest, AQuestionScreenCostsNoMoreThanTheTerminalsEscapeSequences) {
     };
     struct Mark {
         std::uint64_t web = 0;
+        std::uint64_t messages = 0;
         std::array<std::uint64_t, 3> terminal{};
     };
     std::vector<Mark> marks;
@@ -365,6 +367,7 @@ TEST_F(WebGameTest, AQuestionScreenCostsNoMoreThanTheTerminalsEscapeSequences) {
             [n](HeadlessPlatform& p) { return questionWaiting(p, n); },
             [&](HeadlessPlatform& p) {
                 marks.push_back({web.game().bytesSent(),
+                                 web.game().messagesSent(),
                                  {terminals[0].bytes, terminals[1].bytes, terminals[2].bytes}});
                 for (const auto& [text, answer] : answers) {
                     if (rowFrom(p, 7, 20) == text) {
@@ -380,8 +383,9 @@ TEST_F(WebGameTest, AQuestionScreenCostsNoMoreThanTheTerminalsEscapeSequences) {
     for (std::size_t i = 1; i < marks.size(); ++i) {
         SCOPED_TRACE("question " + std::to_string(i + 1));
         const std::uint64_t webBytes = marks[i].web - marks[i - 1].web;
-        std::printf("question %zu: %llu bytes of messages", i + 1,
-                    static_cast<unsigned long long>(webBytes));
+        std::printf("question %zu: %llu bytes in %llu messages", i + 1,
+                    static_cast<unsigned long long>(webBytes),
+                    static_cast<unsigned long long>(marks[i].messages - marks[i - 1].messages));
         for (std::size_t t = 0; t < terminals.size(); ++t) {
             std::printf(
                 ", %llu of escape sequences in %s",
@@ -389,7 +393,10 @@ TEST_F(WebGameTest, AQuestionScreenCostsNoMoreThanTheTerminalsEscapeSequences) {
                 terminals[t].name);
         }
         std::printf("\n");
-        EXPECT_LE(webBytes, marks[i].terminal[0] - marks[i - 1].terminal[0]);
+        // On the wire each message also has its WebSocket frame header: at most 4 bytes
+        // for one shorter than 64 KiB sent by the server.
+        const std::uint64_t onTheWire = webBytes + 4 * (marks[i].messages - marks[i - 1].messages);
+        EXPECT_LE(onTheWire, marks[i].terminal[0] - marks[i - 1].terminal[0]);
     }
 }
 

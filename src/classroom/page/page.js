@@ -175,7 +175,9 @@
       }
     }
     if (row >= ROWS || column >= COLUMNS || bytes.length === 0) return;
-    const count = Math.min(bytes.length, COLUMNS - column);
+    // Cut at the grid's edge before the bytes are paired, as the game does.
+    bytes.length = Math.min(bytes.length, COLUMNS - column);
+    const count = bytes.length;
     restore(column, row, count);
     display.font = FONT;
     let at = 0;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "game_harness.h"
+#include "support/wave_fixture.h"
 #include "support/web_screen.h"
 
 namespace pekemaru::testing {
@@ -73,6 +74,21 @@ class WebProgram {
         page_ = -1;
     }
     void signal(int number) { kill(pid_, number); }
+    // Whether it has exited within `seconds`: a bound for a game that would otherwise
+    // wait out a long sound, not a measure of speed.
+    bool exitsWithin(int seconds) {
+        for (int i = 0; i < seconds * 10; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                ended_ = true;
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return true;
+            }
+            usleep(100000);
+        }
+        return false;
+    }
+    int status() const { return status_; }
     // The exit status; -1 when it did not exit normally.
     int wait() {
         int status = 0;
@@ -96,6 +112,7 @@ class WebProgram {
     int errors_ = -1;
     pid_t pid_ = -1;
     bool ended_ = false;
+    int status_ = -1;
 };
 
 class WebProgramTest : public ::testing::Test {
@@ -134,6 +151,35 @@ TEST_F(WebProgramTest, EndsWithItsFilesWholeWhenTheServerLetsGo) {
         EXPECT_EQ(readFile(std::string("RANK.DAT")), rankingBytes(defaultRanking()));
         EXPECT_EQ(readFile(std::string("FILENAME.DAT")), setNameBytes("QUIZ"));
         EXPECT_TRUE(temporaryFiles().empty());
+    }
+}
+
+// The sound of the game's start lasts a minute; the game waits for it on its own clock,
+// and still ends at once when the server lets go.
+TEST_F(WebProgramTest, EndsAtOnceDuringALongSound) {
+    writeFile("no.wav", waveBytes({1, 1, 8000, 8}, std::vector<std::uint8_t>(8000 * 60, 0x80)));
+    struct Case {
+        const char* label;
+        std::function<void(WebProgram&)> end;
+    };
+    const std::vector<Case> cases{
+        {"the socket closed", [](WebProgram& game) { game.hangUp(); }},
+        {"SIGTERM", [](WebProgram& game) { game.signal(SIGTERM); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WebProgram game;
+        ASSERT_TRUE(game.readUntil(titleWaits)) << game.errors();
+        game.send(charactersMessage(" "));
+        ASSERT_TRUE(game.readUntil([](const WebScreen& s) {
+            return !s.sounds().empty() && s.sounds().back().name == "no.wav" &&
+                   s.sounds().back().waited;
+        }));
+        EXPECT_EQ(game.screen.sounds().back().toMs, 60000u);
+        c.end(game);
+        ASSERT_TRUE(game.exitsWithin(30)) << "the game waited for the sound";
+        EXPECT_EQ(game.status(), 0);
+        EXPECT_EQ(readFile(std::string("RANK.DAT")), rankingBytes(defaultRanking()));
     }
 }
 

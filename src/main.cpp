@@ -90,9 +90,15 @@ int play(const launch::GameCommand& command, const std::string& program) {
             ? platform::openWebPlatform(command.webFd, problems)
             : platform::openPlatform(backendFor(command.display), program, problems);
     if (!platform) {
+        const std::string cause = program + ": cannot start: " + whyNoBackend(problems);
+        // A game for the classroom server has no display of its own to show a message
+        // box on: its standard error goes to the server.
+        if (command.display == launch::Display::Web) {
+            writeLine(stderr, cause);
+            return 0;
+        }
         // The start-up message, its cause, then the exit with 0.
-        reportStartupFailure(nullptr, dialogTitle, StartupFailure::Other,
-                             program + ": cannot start: " + whyNoBackend(problems));
+        reportStartupFailure(nullptr, dialogTitle, StartupFailure::Other, cause);
         return 0;
     }
     RunNotes notes;

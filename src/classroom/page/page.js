@@ -95,9 +95,21 @@
 
   const rgb = (r, g, b) => `rgb(${r},${g},${b})`;
 
+  // The drawing messages since the last Clear: drawn again at a new scale, so that the
+  // screen stays sharp when the page changes size. Bounded; past it the old images are
+  // scaled instead.
+  let drawnSinceClear = [];
+  let drawnBytes = 0;
+  const DRAWN_LIMIT = 1 << 20;
+  function remember(m) {
+    if (m[0] === MSG.Clear) { drawnSinceClear = []; drawnBytes = 0; }
+    if (drawnBytes > DRAWN_LIMIT) return;
+    drawnSinceClear.push(m);
+    drawnBytes += m.length;
+  }
+
   function setScale(next) {
     if (next === scale && canvas.width === WIDTH * next) return;
-    // Keep what is shown: copy both images into the new size.
     const keep = (source) => {
       const copy = document.createElement('canvas');
       copy.width = source.width;
@@ -105,16 +117,19 @@
       copy.getContext('2d').drawImage(source, 0, 0);
       return copy;
     };
-    const oldDisplay = keep(canvas), oldPlane = keep(plane);
+    const replay = drawnBytes <= DRAWN_LIMIT && drawnSinceClear.length > 0 &&
+      drawnSinceClear[0][0] === MSG.Clear;
+    const oldDisplay = replay ? null : keep(canvas), oldPlane = replay ? null : keep(plane);
     scale = next;
     for (const [c, old] of [[canvas, oldDisplay], [plane, oldPlane]]) {
       c.width = WIDTH * scale;
       c.height = HEIGHT * scale;
       const ctx = c.getContext('2d');
       ctx.imageSmoothingEnabled = false;
-      ctx.drawImage(old, 0, 0, c.width, c.height);
+      if (old) ctx.drawImage(old, 0, 0, c.width, c.height);
       ctx.setTransform(scale, 0, 0, scale, 0, 0);
     }
+    if (replay) for (const m of drawnSinceClear.slice()) draw(m);
   }
   plane.width = WIDTH;
   plane.height = HEIGHT;
@@ -160,7 +175,9 @@
       }
     }
     if (row >= ROWS || column >= COLUMNS || bytes.length === 0) return;
-    const count = Math.min(bytes.length, COLUMNS - column);
+    // Cut at the grid's edge before the bytes are paired, as the game does.
+    bytes.length = Math.min(bytes.length, COLUMNS - column);
+    const count = bytes.length;
     restore(column, row, count);
     display.font = FONT;
     let at = 0;
@@ -397,15 +414,24 @@
     send(MSG.Size, m);
   }
 
-  function handle(m) {
+  // The messages that draw on the plane and the display.
+  function draw(m) {
     switch (m[0]) {
-      case MSG.Screen: hideNotice(); break;
       case MSG.Clear: if (m.length >= 4) clearScreen(rgb(m[1], m[2], m[3])); break;
       case MSG.Cells: if (m.length >= 6) drawCells(m); break;
       case MSG.Scroll: scrollUp(); break;
       case MSG.Paint:
         if (m.length >= 8) paint(m[1] | (m[2] << 8), m[3] | (m[4] << 8), m[5], m[6], m[7]);
         break;
+      default: return false;
+    }
+    return true;
+  }
+
+  function handle(m) {
+    if (draw(m)) { remember(m); return; }
+    switch (m[0]) {
+      case MSG.Screen: hideNotice(); break;
       case MSG.Caret:
         if (m.length >= 4) { caret = { visible: m[1] !== 0, column: m[2], row: m[3] }; placeCaret(); }
         break;
@@ -534,6 +560,15 @@
     if (composing || e.isComposing) return;
     if (line.value) sendText(MSG.Composed, line.value);
     line.value = '';
+  });
+  // Keyboards that report every key as 229 (Android) still say what an edit does.
+  line.addEventListener('beforeinput', (e) => {
+    if (composing || e.isComposing || line.value !== '') return;
+    const control = { deleteContentBackward: '\b', insertLineBreak: '\r' }[e.inputType];
+    if (control) {
+      sendText(MSG.Characters, control);
+      e.preventDefault();
+    }
   });
   line.addEventListener('blur', () => {
     if (lineInput) setTimeout(() => { if (lineInput) line.focus({ preventScroll: true }); }, 0);

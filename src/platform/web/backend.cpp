@@ -59,8 +59,9 @@ std::string messageLines(std::string_view text) {
 
 }  // namespace
 
-WebPlatform::WebPlatform(WebOptions options) : options_(std::move(options)) {
-    buffer_.resize(web::maxMessageBytes);
+WebPlatform::WebPlatform(WebOptions options)
+    : options_(std::move(options)),
+      buffer_(std::make_unique_for_overwrite<char[]>(web::maxMessageBytes)) {
     std::string hello = typeOnly(web::GameMessage::Screen);
     hello += static_cast<char>(web::protocolVersion);
     hello += static_cast<char>(web::gridColumns);
@@ -270,7 +271,7 @@ void WebPlatform::readInput(int timeoutMs) {
     }
     pollfd fds[2];
     nfds_t count = 0;
-    const bool readSocket = !socketClosed_;
+    const bool readSocket = !socketClosed_ && events_.size() < maxQueuedEvents;
     if (readSocket) fds[count++] = {options_.fd, POLLIN, 0};
     const nfds_t wakeIndex = count;
     if (termination_.wakeFd() >= 0) fds[count++] = {termination_.wakeFd(), POLLIN, 0};
@@ -297,10 +298,11 @@ void WebPlatform::readInput(int timeoutMs) {
 }
 
 void WebPlatform::readMessages() {
-    for (int i = 0; i < messagesPerRead && !socketClosed_; ++i) {
+    for (int i = 0; i < messagesPerRead && !socketClosed_ && events_.size() < maxQueuedEvents;
+         ++i) {
         // MSG_TRUNC: the length of the whole message, also when it did not fit.
         const ssize_t n =
-            ::recv(options_.fd, buffer_.data(), buffer_.size(), MSG_DONTWAIT | MSG_TRUNC);
+            ::recv(options_.fd, buffer_.get(), web::maxMessageBytes, MSG_DONTWAIT | MSG_TRUNC);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) return;
@@ -308,7 +310,7 @@ void WebPlatform::readMessages() {
             queueClose();
             return;
         }
-        if (static_cast<std::size_t>(n) > buffer_.size()) {
+        if (static_cast<std::size_t>(n) > web::maxMessageBytes) {
             ++ignoredMessages_;  // longer than any message may be
             continue;
         }
@@ -324,7 +326,7 @@ void WebPlatform::readMessages() {
             continue;
         }
         const PageInput input =
-            readPageMessage(std::string_view(buffer_.data(), static_cast<std::size_t>(n)), events_);
+            readPageMessage(std::string_view(buffer_.get(), static_cast<std::size_t>(n)), events_);
         switch (input.kind) {
             case PageInput::Kind::Ignored:
                 ++ignoredMessages_;

@@ -74,6 +74,10 @@ class WebPlatform final : public Platform {
     static constexpr std::uint32_t frameMs = 16;
     // Messages read from the socket at most per look: a flood waits in the socket.
     static constexpr int messagesPerRead = 256;
+    // Events queued at most: past it the socket is not read until the program has taken
+    // some, so that a flood of keys waits in the socket (and at the server) instead of
+    // in this process's memory.
+    static constexpr std::size_t maxQueuedEvents = 1024;
 
   private:
     struct PlayingSound {
@@ -122,7 +126,7 @@ class WebPlatform final : public Platform {
     std::uint64_t messagesSent_ = 0;
     std::uint64_t waitsWithoutTimeout_ = 0;
     std::uint64_t ignoredMessages_ = 0;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;  // one message read; touched only as far as it is used
 };
 
 }  // namespace pekemaru::platform

@@ -22,6 +22,8 @@ class Outbox {
     }
     // The last message, when it is Cells that a run of `row` from `column` continues.
     std::string* continuable(int row, int column, Rgb reverseGlyph);
+    // No run continues the last message.
+    void endMessage() { mergeRow_ = -1; }
     // Ends a Cells message just added: whether a run may continue it (its last byte is no
     // lone lead byte, which would pair with the next run's first byte on the page).
     void cellsAdded(int row, int endColumn, Rgb reverseGlyph, bool continuable);
@@ -51,7 +53,12 @@ class ShownScreen {
         bool reverse = false;
         Rgb ink{255, 255, 255};
         Rgb reverseGlyph{};
-        bool start = true;  // begins a character (false: the trail byte of a pair)
+        // Which half of a double-byte glyph the cell shows, and the glyph's other byte. A
+        // half whose other cell has since been drawn over still shows its half.
+        enum class Half : std::uint8_t { None, Left, Right };
+        Half half = Half::None;
+        std::uint8_t otherByte = 0;
+        bool start() const { return half != Half::Right; }
         // Blank: a space that is not reversed shows only the plane; its ink is not seen.
         bool blank() const { return byte == ' ' && !reverse; }
         bool looksLike(const Cell& other) const;
@@ -84,6 +91,10 @@ class ShownScreen {
     // Adds cells [first, last) of `row` as they are held now; `reverseGlyph` is the
     // colour of the message (that of its reverse cells).
     void addCells(int row, int first, int last, Rgb reverseGlyph, Outbox& out) const;
+    // Whether the cell shows half a glyph whose other half has been drawn over.
+    bool brokenHalf(int row, int column) const;
+    // The whole screen again, one row.
+    void writeRow(int row, Outbox& out) const;
 
     std::array<Cell, web::gridColumns * web::gridRows> cells_{};
     Rgb plane_{};

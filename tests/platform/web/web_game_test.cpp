@@ -265,8 +265,9 @@ TEST_F(WebGameTest, WaitingForAKeyBlocksWithNoTimeout) {
 }
 
 // The bytes sent for a new question screen (the feedback of one answer and the next
-// question, as far as the game waits for the next key) are no more than a terminal's
-// escape sequences for the same screens, written as the terminal backend writes them.
+// question, as far as the game waits for the next key), WebSocket frame headers included,
+// are no more than a terminal's escape sequences for the same screens, written as the
+// terminal backend writes them.
 TEST_F(WebGameTest, AQuestionScreenCostsNoMoreThanTheTerminalsEscapeSequences) {
     // The terminal's writer gets the same drawing calls as the web backend.
     class Both final : public platform::Platform {
@@ -326,17 +327,35 @@ TEST_F(WebGameTest, AQuestionScreenCostsNoMoreThanTheTerminalsEscapeSequences) {
     WebBridge web;
     Both both(web.game());
     platform::TerminalCharset charset("UTF-8");
-    platform::FrameWriter writer(platform::FrameStyle{}, charset);
-    std::uint64_t terminalBytes = 0;
+    // Direct colour gives the terminal the window's colours exactly, as the page has them:
+    // it is the peer. The palettes' figures are printed beside it.
+    struct Terminal {
+        const char* name;
+        platform::FrameWriter writer;
+        std::uint64_t bytes = 0;
+    };
+    const auto style = [](platform::ColorDepth depth) {
+        platform::FrameStyle s;
+        s.depth = depth;
+        return s;
+    };
+    std::array<Terminal, 3> terminals{{
+        {"direct colour", platform::FrameWriter(style(platform::ColorDepth::Direct), charset)},
+        {"256 colours", platform::FrameWriter(style(platform::ColorDepth::Palette256), charset)},
+        {"8 colours", platform::FrameWriter(style(platform::ColorDepth::Palette8), charset)},
+    }};
     // The terminal writes a frame whenever the program waits, as the web backend sends.
     web.onBlock = [&](int) {
-        std::string frame;
-        writer.write(both.grid, both.caret, 80, frame);
-        terminalBytes += frame.size();
+        for (Terminal& t : terminals) {
+            std::string frame;
+            t.writer.write(both.grid, both.caret, 80, frame);
+            t.bytes += frame.size();
+        }
     };
     struct Mark {
         std::uint64_t web = 0;
-        std::uint64_t terminal = 0;
+        std::uint64_t messages = 0;
+        std::array<std::uint64_t, 3> terminal{};
     };
     std::vector<Mark> marks;
     Player player;
@@ -347,7 +366,9 @@ TEST_F(WebGameTest, AQuestionScreenCostsNoMoreThanTheTerminalsEscapeSequences) {
             "question " + std::to_string(n),
             [n](HeadlessPlatform& p) { return questionWaiting(p, n); },
             [&](HeadlessPlatform& p) {
-                marks.push_back({web.game().bytesSent(), terminalBytes});
+                marks.push_back({web.game().bytesSent(),
+                                 web.game().messagesSent(),
+                                 {terminals[0].bytes, terminals[1].bytes, terminals[2].bytes}});
                 for (const auto& [text, answer] : answers) {
                     if (rowFrom(p, 7, 20) == text) {
                         p.typeText(answer);
@@ -360,15 +381,22 @@ TEST_F(WebGameTest, AQuestionScreenCostsNoMoreThanTheTerminalsEscapeSequences) {
     runGame(both);
     ASSERT_EQ(marks.size(), 6u) << player.waitingFor();
     for (std::size_t i = 1; i < marks.size(); ++i) {
-        const std::uint64_t webBytes = marks[i].web - marks[i - 1].web;
-        const std::uint64_t escapeBytes = marks[i].terminal - marks[i - 1].terminal;
         SCOPED_TRACE("question " + std::to_string(i + 1));
-        RecordProperty("web_bytes_q" + std::to_string(i + 1), static_cast<int>(webBytes));
-        RecordProperty("terminal_bytes_q" + std::to_string(i + 1), static_cast<int>(escapeBytes));
-        std::printf("question %zu: %llu bytes of messages, %llu bytes of escape sequences\n", i + 1,
+        const std::uint64_t webBytes = marks[i].web - marks[i - 1].web;
+        std::printf("question %zu: %llu bytes in %llu messages", i + 1,
                     static_cast<unsigned long long>(webBytes),
-                    static_cast<unsigned long long>(escapeBytes));
-        EXPECT_LE(webBytes, escapeBytes);
+                    static_cast<unsigned long long>(marks[i].messages - marks[i - 1].messages));
+        for (std::size_t t = 0; t < terminals.size(); ++t) {
+            std::printf(
+                ", %llu of escape sequences in %s",
+                static_cast<unsigned long long>(marks[i].terminal[t] - marks[i - 1].terminal[t]),
+                terminals[t].name);
+        }
+        std::printf("\n");
+        // On the wire each message also has its WebSocket frame header: at most 4 bytes
+        // for one shorter than 64 KiB sent by the server.
+        const std::uint64_t onTheWire = webBytes + 4 * (marks[i].messages - marks[i - 1].messages);
+        EXPECT_LE(onTheWire, marks[i].terminal[0] - marks[i - 1].terminal[0]);
     }
 }
 

@@ -103,6 +103,31 @@ async def classroom(folder):
         from scripted_player import question
         await wait_screen(page, screen, question(1))
         print(f"bytes on the wire, title to question 1: web {screen.bytes_received - counted}")
+        # A key's way through the server and the game without a browser: a scripted
+        # page at set-name entry, where each key is echoed.
+        page, screen = pages[1], screens[1]
+        await page.send(0x40, "F")
+        await wait_screen(page, screen, lambda s: s.line_input)
+        await asyncio.sleep(0.5)
+        while True:
+            try:
+                screen.apply(await asyncio.wait_for(page.socket.recv(), 0.3))
+            except asyncio.TimeoutError:
+                break
+        trips = []
+        for _ in range(40):
+            sent = time.perf_counter()
+            await page.send(0x40, "a" if len(trips) < 20 else "\b")
+            await page.receive()
+            trips.append((time.perf_counter() - sent) * 1000)
+            while True:
+                try:
+                    await asyncio.wait_for(page.socket.recv(), 0.05)
+                except asyncio.TimeoutError:
+                    break
+        trips.sort()
+        print(f"key to its echo through server and game, scripted page (n={len(trips)}): "
+              f"median {statistics.median(trips):.2f} ms, p95 {trips[int(0.95 * len(trips))]:.2f} ms")
         latency_in_browser(server)
         for p in pages:
             await p.close()

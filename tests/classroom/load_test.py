@@ -5,10 +5,11 @@ temporary file is left."""
 import asyncio
 import os
 import shutil
+import signal
 import tempfile
 import unittest
 
-from classroom_support import Page, Server, run
+from classroom_support import BOUND, Page, Server, run
 from scripted_player import Game, write_question_set
 
 SERVER = os.environ["CLASSROOM_SERVER"]
@@ -56,6 +57,37 @@ class SixtyGames(unittest.TestCase):
             if name != "ぴよたろう":
                 self.assertEqual(scores[name], score, name)
                 self.assertTrue(next(g for g in played if g.name == name).placed)
+        self.assertEqual(set(os.listdir(folder)), before | {"RANK.DAT"})
+
+
+class TheEnd(unittest.TestCase):
+    def test_the_servers_end_ends_real_games_and_leaves_the_files_whole(self):
+        folder = tempfile.mkdtemp(prefix="classroom-end-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        write_question_set(folder)
+        before = set(os.listdir(folder))
+
+        async def body():
+            server = Server(SERVER, folder=folder)
+            try:
+                pages = await asyncio.gather(*(Page.open(server) for _ in range(10)))
+                # Some at the title, some in the middle of a question.
+                games = [Game(page, f"生徒{i}") for i, page in enumerate(pages)]
+                for game in games[:5]:
+                    game.steps = game.steps[:3]  # the title and two questions
+                await asyncio.gather(*(g.play() for g in games[:5]))
+                with open(f"/proc/{server.process.pid}/task/{server.process.pid}/children") as f:
+                    pids = [int(p) for p in f.read().split()]
+                self.assertEqual(len(pids), 10)
+                server.process.send_signal(signal.SIGTERM)
+                self.assertEqual(server.process.wait(BOUND), 0)
+                for pid in pids:
+                    self.assertFalse(os.path.exists(f"/proc/{pid}"), pid)
+            finally:
+                server.stop()
+
+        run(body())
+        self.assertEqual(len(read_ranking(os.path.join(folder, "RANK.DAT"))), 10)
         self.assertEqual(set(os.listdir(folder)), before | {"RANK.DAT"})
 
 

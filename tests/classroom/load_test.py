@@ -3,13 +3,15 @@ game reaches its ranking, RANK.DAT holds the top ten of everything played, and n
 temporary file is left."""
 
 import asyncio
+import json
 import os
 import shutil
 import signal
 import tempfile
 import unittest
+import urllib.request
 
-from classroom_support import BOUND, Page, Server, run
+from classroom_support import BOUND, Page, Server, eventually, run
 from scripted_player import Game, write_question_set
 
 SERVER = os.environ["CLASSROOM_SERVER"]
@@ -40,6 +42,14 @@ class SixtyGames(unittest.TestCase):
                 games = [Game(page, f"生徒{i:02d}", wrong={1 + i % 15, 1 + (i * 7) % 15})
                          for i, page in enumerate(pages)]
                 played = await asyncio.gather(*(g.play() for g in games))
+                # The teacher's view comes to show the ranking the games left.
+                ranking = read_ranking(os.path.join(folder, "RANK.DAT"))
+
+                def shown():
+                    with urllib.request.urlopen(server.base + "/teacher/state", timeout=BOUND) as r:
+                        rows = json.loads(r.read())["ranking"]
+                    return [(row["name"], int(row["score"])) for row in rows] == ranking
+                await eventually(shown, "the teacher's ranking is RANK.DAT's")
                 for page in pages:
                     await page.close()
                 return played

@@ -98,11 +98,12 @@ async def classroom(folder):
 
         # Bytes of the web messages from the key that leaves the title to question 1.
         page, screen = pages[0], screens[0]
-        counted = screen.bytes_received
+        counted, framed = screen.bytes_received, screen.wire_bytes
         await page.send(0x40, " ")
         from scripted_player import question
         await wait_screen(page, screen, question(1))
-        print(f"bytes on the wire, title to question 1: web {screen.bytes_received - counted}")
+        print(f"bytes on the wire, title to question 1: web {screen.bytes_received - counted} "
+              f"in messages, {screen.wire_bytes - framed} with their WebSocket frame headers")
         # A key's way through the server and the game without a browser: a scripted
         # page at set-name entry, where each key is echoed.
         page, screen = pages[1], screens[1]
@@ -128,9 +129,36 @@ async def classroom(folder):
         trips.sort()
         print(f"key to its echo through server and game, scripted page (n={len(trips)}): "
               f"median {statistics.median(trips):.2f} ms, p95 {trips[int(0.95 * len(trips))]:.2f} ms")
+        await teacher_latency(server, folder)
         latency_in_browser(server)
         for p in pages:
             await p.close()
+
+
+async def teacher_latency(server, folder):
+    """RANK.DAT rewritten as a game does (a new file renamed over it) to the teacher's
+    view being sent the new ranking."""
+    import json
+    import websockets
+    delays = []
+    async with websockets.connect(f"ws://127.0.0.1:{server.port}/teacher/ws",
+                                  origin=server.base) as teacher:
+        await teacher.recv()
+        for k in range(10):
+            name = f"先生{k}"
+            rows = b"".join((name if i == 0 else "ぴよたろう").encode("cp932") +
+                            b"\r\n " + str(100 - i).encode() + b" \r\n" for i in range(10))
+            with open(os.path.join(folder, "RANK.NEW"), "wb") as f:
+                f.write(rows + b"\x1a")
+            written = time.perf_counter()
+            os.rename(os.path.join(folder, "RANK.NEW"), os.path.join(folder, "RANK.DAT"))
+            while True:
+                state = json.loads(await teacher.recv())
+                if state["ranking"] and state["ranking"][0]["name"] == name:
+                    break
+            delays.append((time.perf_counter() - written) * 1000)
+    print(f"RANK.DAT rewritten to the teacher's view updated (n=10): median "
+          f"{statistics.median(delays):.1f} ms, max {max(delays):.1f} ms")
 
 
 def terminal_bytes(folder):

@@ -20,6 +20,7 @@ class Screen:
         self.line_input = False
         self.messages = 0
         self.bytes_received = 0
+        self.wire_bytes = 0  # with the WebSocket frame header of each message
 
     def clear(self):
         self.rows = [bytearray(b" " * COLUMNS) for _ in range(ROWS)]
@@ -28,6 +29,7 @@ class Screen:
     def apply(self, message):
         self.messages += 1
         self.bytes_received += len(message)
+        self.wire_bytes += len(message) + (2 if len(message) < 126 else 4 if len(message) < 65536 else 10)
         kind = message[0]
         if kind == CLEAR:
             self.clear()

@@ -85,7 +85,7 @@ TEST(GameCommand, WhatTheGamesArgumentsAskFor) {
         {{"a", "b"}, Action::Mistake, automatic, "", false},
         {{""}, Action::Mistake, automatic, "", false},
         {{"--web-fd=3", "quiz"}, Action::Play, Display::Web, "quiz", false},
-        {{"--web-fd", "12"}, Action::Play, Display::Web, "", false},
+        {{"--web-fd", "12"}, Action::Play, Display::Web, "", true},
         {{"--web-fd=3", "--terminal"}, Action::Mistake, automatic, "", false},
         {{"--web-fd=-1"}, Action::Mistake, automatic, "", false},
         {{"--web-fd=3x"}, Action::Mistake, automatic, "", false},

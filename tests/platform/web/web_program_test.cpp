@@ -184,8 +184,8 @@ TEST_F(WebProgramTest, EndsAtOnceDuringALongSound) {
 }
 
 TEST_F(WebProgramTest, ADescriptorThatIsNoPacketSocketIsRefused) {
-    WebProgram game("0");  // standard input: no socket
-    EXPECT_EQ(game.wait(), 0);
+    WebProgram game("0");       // standard input: no socket
+    EXPECT_EQ(game.wait(), 1);  // a start-up failure
     EXPECT_NE(game.errors().find("descriptor 0 is no packet socket"), std::string::npos);
 }
 

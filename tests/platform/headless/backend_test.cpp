@@ -1,6 +1,7 @@
 #include "platform/headless/backend.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -250,8 +251,10 @@ TEST(HeadlessPlatform, RecordsCaretPresentsBeepsAndMessages) {
 
 TEST(HeadlessPlatform, SavesTheDisplayAsPng) {
     HeadlessPlatform p;
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "pekemaru-headless-test.png").string();
+    // A name of this process's own: suites of several builds run at once on one machine.
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("pekemaru-headless-test-" + std::to_string(getpid()) + ".png"))
+                                 .string();
     ASSERT_TRUE(p.savePng(path));
     std::ifstream in(path, std::ios::binary);
     std::string head(24, '\0');

@@ -257,8 +257,17 @@ bool TerminalPlatform::waitEvent(std::uint32_t deadline) {
 }
 
 void TerminalPlatform::idle(bool waitingForKey) {
+    if (!idleRun_.batch(waitingForKey) || !events_.empty()) {
+        // Busy: what the program drew is written once a frame, however many batches of
+        // statements draw into it (a listing scrolls thousands of lines a frame).
+        if (dirty_) {
+            const std::uint32_t now = milliseconds();
+            if (firstUnshownMs_ == 0) firstUnshownMs_ = now | 1;
+            if (now - firstUnshownMs_ >= frameMs) flush();
+        }
+        return;
+    }
     flush();
-    if (!idleRun_.batch(waitingForKey) || !events_.empty()) return;
     // The program sits in a polling loop: block until input, a signal or a deadline of
     // ours; input ends the block at once, so a key is still taken as soon as it arrives.
     audio_.closeIfDue();

@@ -117,12 +117,12 @@ std::vector<RankRow> QuizGame::keepDamagedRanking(std::string& copy) {
 // the bytes are kept all the same.
 void QuizGame::tellRepair(const std::string& copy, bool written) {
     if (copy.empty()) return;
-    const std::string kept = "its bytes are kept in " + copy;
     services_.notes.add(
-        {std::string(texts::rankFile) +
-             (written ? " could not be read whole and was repaired; " + kept
-                      : " could not be read whole and the repair could not be written; " + kept),
-         {}});
+        {written ? "%1$s could not be read whole and was repaired; its bytes are kept in %2$s"
+                 : "%1$s could not be read whole and the repair could not be written; its bytes "
+                   "are kept in %2$s",
+         {},
+         {std::string(texts::rankFile), copy}});
 }
 
 // [161]-[169] At every title screen: RANK.DAT must be readable. An error of the reading

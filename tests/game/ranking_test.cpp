@@ -205,7 +205,7 @@ TEST_P(DamagedRankingTest, TheProgramStartsKeepsTheRowsItCouldReadAndTheDamagedB
     }
     ASSERT_EQ(notes.all().size(), 1u);
     EXPECT_NE(notes.all()[0].text.find("repaired"), std::string::npos) << notes.all()[0].text;
-    EXPECT_NE(notes.all()[0].text.find("RANK-2.BAD"), std::string::npos) << notes.all()[0].text;
+    EXPECT_EQ(notes.all()[0].arguments, (std::vector<std::string>{"RANK.DAT", "RANK-2.BAD"}));
 }
 
 std::vector<DamageCase> damageCases() {
@@ -285,19 +285,19 @@ TEST_P(ChangedDuringNameTest, LosesNeitherTheEntryNorTheRowsReadBefore) {
     expectFinished();
     EXPECT_EQ(readFile("RANK.DAT"), rankingBytes(c.after));
     EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
-    std::vector<std::string> rankingNotes;  // the game's other notes are the sounds'
+    std::vector<RunNote> rankingNotes;  // the game's other notes are the sounds'
     for (const auto& note : notes.all()) {
-        if (note.text.find("RANK") != std::string::npos) rankingNotes.push_back(note.text);
+        if (note.text.find("read whole") != std::string::npos) rankingNotes.push_back(note);
     }
     if (c.kept.empty()) {
         EXPECT_FALSE(fileExists("RANK-1.BAD"));
-        EXPECT_EQ(rankingNotes, std::vector<std::string>{});
+        EXPECT_EQ(rankingNotes, std::vector<RunNote>{});
         return;
     }
     EXPECT_TRUE(readFile("RANK-1.BAD") == c.kept);
     ASSERT_EQ(rankingNotes.size(), 1u);
-    EXPECT_NE(rankingNotes[0].find("repaired"), std::string::npos) << rankingNotes[0];
-    EXPECT_NE(rankingNotes[0].find("RANK-1.BAD"), std::string::npos) << rankingNotes[0];
+    EXPECT_NE(rankingNotes[0].text.find("repaired"), std::string::npos) << rankingNotes[0].text;
+    EXPECT_EQ(rankingNotes[0].arguments, (std::vector<std::string>{"RANK.DAT", "RANK-1.BAD"}));
 }
 
 std::vector<ChangeCase> changeCases() {

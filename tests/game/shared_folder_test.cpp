@@ -152,7 +152,8 @@ TEST_P(RepairOnAFullDiskTest, KeepsOneCopyAndNeverSaysRepaired) {
             bool toldWhereKept = false;
             for (const auto& note : notes.all()) {
                 if (note.text.find("repaired") != std::string::npos) return 4;
-                if (note.text.find("RANK-1.BAD") != std::string::npos) toldWhereKept = true;
+                for (const std::string& argument : note.arguments)
+                    toldWhereKept = toldWhereKept || argument == "RANK-1.BAD";
             }
             return toldWhereKept ? 0 : 5;
         });

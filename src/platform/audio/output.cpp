@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -256,6 +258,10 @@ void AudioOutput::closeIfDue(Clock::time_point now) {
     finishClosing();
     try {
         closer_ = std::thread([device = device_, hook = beforeClose_] {
+            // Signals stay with the program's thread, as with SDL's own threads.
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, nullptr);
             if (hook) hook();
             SDL_CloseAudioDevice(device);
         });

@@ -1,7 +1,8 @@
 #include "platform/headless/backend.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -251,7 +252,7 @@ TEST(HeadlessPlatform, RecordsCaretPresentsBeepsAndMessages) {
 
 TEST(HeadlessPlatform, SavesTheDisplayAsPng) {
     HeadlessPlatform p;
-    // A name of this process's own: suites of several builds run at once on one machine.
+    // A name of this run's own: other runs of the suite may share the folder.
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("pekemaru-headless-test-" + std::to_string(getpid()) + ".png"))
                                  .string();

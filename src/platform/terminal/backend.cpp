@@ -125,6 +125,7 @@ TerminalPlatform::TerminalPlatform(TerminalOptions options)
     bytesWritten_ += enterSequence(caps_).size();
     querySize();
     lastPollMs_ = milliseconds() - 1;
+    lastFlushMs_ = milliseconds() - frameMs;
 }
 
 TerminalPlatform::~TerminalPlatform() {
@@ -171,10 +172,6 @@ void TerminalPlatform::setCaret(bool visible, int column, int row) {
 void TerminalPlatform::present() {
     if (!dirty_) return;
     idleRun_.end();
-    flushWithinFrame();
-}
-
-void TerminalPlatform::flushWithinFrame() {
     const std::uint32_t now = milliseconds();
     if (firstUnshownMs_ == 0) firstUnshownMs_ = now | 1;
     // A screen is usually built by many calls in a row: they are written together when
@@ -186,6 +183,7 @@ void TerminalPlatform::flush() {
     if (!dirty_) return;
     dirty_ = false;
     firstUnshownMs_ = 0;
+    lastFlushMs_ = milliseconds();
     if (windowClosed_ || outputBroken_) return;
     if (suspended_) {
         modes_->reenter();
@@ -268,9 +266,10 @@ bool TerminalPlatform::waitEvent(std::uint32_t deadline) {
 void TerminalPlatform::idle(bool waitingForKey) {
     standStillWhileTooSmall();
     if (!idleRun_.batch(waitingForKey) || !events_.empty()) {
-        // Busy: what the program drew is written once a frame, however many batches of
-        // statements draw into it (a listing scrolls thousands of lines a frame).
-        if (dirty_) flushWithinFrame();
+        // Busy: what the program drew is written at once, then at most once a frame
+        // however many batches of statements draw meanwhile (a listing scrolls thousands
+        // of lines a frame).
+        if (dirty_ && milliseconds() - lastFlushMs_ >= frameMs) flush();
         return;
     }
     flush();

@@ -77,9 +77,6 @@ class TerminalPlatform final : public Platform {
     static constexpr std::uint32_t frameMs = 16;
 
   private:
-    // Writes what is unshown once it has waited a frame (the wait starts with the first
-    // change not yet written).
-    void flushWithinFrame();
     void readInput(int timeoutMs);
     // While the terminal is smaller than the grid the game stands still: this blocks,
     // dropping what is typed, until it is large enough again or the game is to end; the
@@ -111,6 +108,7 @@ class TerminalPlatform final : public Platform {
 
     bool dirty_ = false;
     std::uint32_t firstUnshownMs_ = 0;
+    std::uint32_t lastFlushMs_ = 0;  // when a frame was last written
     std::uint32_t lastPollMs_ = 0;
     IdleRun idleRun_;
     bool inputEnded_ = false;

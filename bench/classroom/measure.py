@@ -231,7 +231,7 @@ def latency_in_browser(server):
         deadline = time.monotonic() + 30
         while "HIT ANY KEY" not in screen()[14] and time.monotonic() < deadline:
             time.sleep(0.05)
-        latencies, frames = [], []
+        latencies, frames, trips = [], [], []
         for n in range(40):
             # On the title, F opens set-name entry: each key after it is echoed at once.
             keys_before = driver.execute_script("return keyTimes.length")
@@ -239,9 +239,17 @@ def latency_in_browser(server):
             time.sleep(0.3 if n else 1.5)
             if n == 0:
                 continue
-            key, draws, framed = driver.execute_script(
-                "return [keyTimes[arguments[0]], drawTimes, frameTimes]", keys_before)
+            key, draws, framed, sends = driver.execute_script(
+                "return [keyTimes[arguments[0]], drawTimes, frameTimes, sendTimes]", keys_before)
             after = [d for d in draws if d > key]
+            # The page sends a typed character when the browser reports its input, which
+            # the driver delivers after the key's keydown: from that send to the drawing is
+            # the page, the network and the game.
+            sent = [t for t, _ in sends if t > key]
+            if sent:
+                drawn_after_send = [d for d in draws if d > sent[0]]
+                if drawn_after_send:
+                    trips.append(drawn_after_send[0] - sent[0])
             if after:
                 latencies.append(after[0] - key)
                 frame = [f for d, f in framed if d == after[0]]
@@ -249,11 +257,15 @@ def latency_in_browser(server):
                     frames.append(frame[0] - key)
         latencies.sort()
         frames.sort()
+        trips.sort()
         p95 = lambda xs: xs[min(len(xs) - 1, int(0.95 * len(xs)))]
         print(f"key to cell drawn in the page (n={len(latencies)}): median "
               f"{statistics.median(latencies):.1f} ms, p95 {p95(latencies):.1f} ms; "
               f"to the frame after it: median {statistics.median(frames):.1f} ms, "
               f"p95 {p95(frames):.1f} ms")
+        if trips:
+            print(f"the page's send of a typed key to its cell drawn (n={len(trips)}): median "
+                  f"{statistics.median(trips):.1f} ms, p95 {p95(trips):.1f} ms")
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)

@@ -1,6 +1,7 @@
 #include "platform/headless/backend.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -182,9 +183,16 @@ TEST(HeadlessPlatform, ClosingTheWindowDeliversWhatIsQueuedFirst) {
     EXPECT_TRUE(p.windowClosed());
 }
 
+// A file of this test program's own in the temporary folder (the suites of other builds
+// may run the same test at the same time).
+std::string temporaryPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name))
+        .string();
+}
+
 // A 16-bit mono wave file of `ms` milliseconds at 8000 Hz.
 std::string writeWave(const std::string& name, std::uint32_t ms) {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    const std::string path = temporaryPath(name);
     const std::uint32_t dataBytes = 8 * ms * 2;
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](std::uint32_t v) {
@@ -250,8 +258,7 @@ TEST(HeadlessPlatform, RecordsCaretPresentsBeepsAndMessages) {
 
 TEST(HeadlessPlatform, SavesTheDisplayAsPng) {
     HeadlessPlatform p;
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "pekemaru-headless-test.png").string();
+    const std::string path = temporaryPath("pekemaru-headless-test.png");
     ASSERT_TRUE(p.savePng(path));
     std::ifstream in(path, std::ios::binary);
     std::string head(24, '\0');

@@ -22,82 +22,14 @@
 #include <thread>
 
 #include "platform/codepage/cp932.h"
+#include "support/game_screen.h"
 #include "support/window_program.h"
+#include "support/window_set.h"
 
 namespace pekemaru::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint32_t darkGreen = 0x008000;
-constexpr std::uint32_t cyan = 0x00FFFF;
-
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes;
-    char c = 0;
-    while (in.get(c))
-        bytes.push_back(c);
-    return bytes;
-}
-
-// Six questions whose right choice is always 1.
-void writeFixture(const fs::path& folder) {
-    std::string questions;
-    std::string answers;
-    std::string choices[5];
-    for (int i = 1; i <= 6; ++i) {
-        questions += platform::cp932(u8"窓の問題") + std::to_string(i) + "\r\n";
-        answers += "1\r\n";
-        for (int c = 0; c < 5; ++c)
-            choices[c] += std::to_string(c + 1) + ". " + platform::cp932(u8"選択肢") + "\r\n";
-    }
-    writeBytes(folder / "WINDOW.Q", questions);
-    for (int c = 0; c < 5; ++c)
-        writeBytes(folder / ("WINDOW.S" + std::to_string(c + 1)), choices[c]);
-    writeBytes(folder / "WINDOW.A", answers);
-    writeBytes(folder / "WINDOW.NO", "6\r\n");
-    writeBytes(folder / "FILENAME.DAT", "WINDOW\r\n\x1a");
-}
-
-// What a capture shows, cell by cell.
-class Screen {
-  public:
-    Screen(const Capture& capture, Cell cell) : capture_(capture), cell_(cell) {}
-
-    // Some pixel of the cells is not the background.
-    bool drawn(int column, int row, int cells = 1) const {
-        return any(column, row, cells, [](std::uint32_t p) { return p != darkGreen; });
-    }
-    bool shows(std::uint32_t color, int column, int row, int cells) const {
-        return any(column, row, cells, [color](std::uint32_t p) { return p == color; });
-    }
-
-    bool title() const { return drawn(32, 14, 11) && drawn(24, 11, 27) && !drawn(0, 5, 80); }
-    bool opening() const { return drawn(32, 11, 15) && drawn(34, 12, 10); }
-    // A question whose panel is complete and whose answer has not been judged yet.
-    bool questionWaiting() const {
-        return drawn(15, 5, 4) && drawn(3, 20, 4) && !shows(cyan, 12, 12, 6) && !drawn(0, 0, 80);
-    }
-    bool wrongFeedback() const { return shows(cyan, 12, 12, 6); }
-    bool bonus() const { return drawn(0, 0, 34) && !drawn(0, 5, 80) && !drawn(0, 2, 80); }
-    bool results() const { return drawn(24, 8, 10) && drawn(24, 14, 8) && !drawn(0, 0, 80); }
-    bool namePrompt() const { return drawn(0, 0, 20) && drawn(0, 2, 12) && !drawn(0, 3, 80); }
-    bool ranking() const { return drawn(0, 0, 10) && drawn(0, 10, 10); }
-    bool credits() const { return drawn(24, 7, 20) && drawn(24, 19, 20); }
-
-  private:
-    bool any(int column, int row, int cells, const std::function<bool(std::uint32_t)>& test) const {
-        return anyPixel(capture_, cell_, column, row, cells, test);
-    }
-    const Capture& capture_;
-    Cell cell_;
-};
 
 int xdotool(const std::string& arguments) {
     return std::system(("xdotool " + arguments).c_str());
@@ -115,7 +47,7 @@ TEST(RealWindowGame, AWholeGameTypedWithXdotoolWritesTheRanking) {
         fs::path(::testing::TempDir()) / ("pekemaru-game-window-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    writeFixture(folder);
+    writeWindowSet(folder);
     const fs::path errors = folder / "stderr.txt";
     const pid_t pid = startProgram(program, folder, errors);
     ASSERT_GT(pid, 0);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace pekemaru::testing {
@@ -28,7 +29,8 @@ bool eventually(const std::function<bool()>& ready, std::chrono::seconds limit) 
     return true;
 }
 
-pid_t startProgram(const std::string& program, const fs::path& folder, const fs::path& errors) {
+pid_t startProgram(const std::string& program, const fs::path& folder, const fs::path& errors,
+                   const std::vector<std::string>& environment) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     if (chdir(folder.c_str()) != 0) _exit(127);
@@ -36,6 +38,13 @@ pid_t startProgram(const std::string& program, const fs::path& folder, const fs:
     if (fd >= 0) dup2(fd, 2);
     setenv("PEKEMARU_REPORT_CELL", "1", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const std::string& variable : environment) {
+        const std::size_t equals = variable.find('=');
+        if (equals == std::string::npos)
+            unsetenv(variable.c_str());
+        else
+            setenv(variable.substr(0, equals).c_str(), variable.c_str() + equals + 1, 1);
+    }
     execl(program.c_str(), "pekemaru", ".", static_cast<char*>(nullptr));
     _exit(127);
 }
@@ -47,12 +56,17 @@ KillOnExit::~KillOnExit() {
 }
 
 std::optional<Cell> reportedCell(const fs::path& errors) {
+    // Libraries may have said something before (libdecor without plugins on Wayland).
     std::ifstream in(errors);
-    std::string word;
-    Cell cell;
-    char times = 0;
-    if (in >> word && word == "cell" && in >> cell.width >> times >> cell.height && times == 'x')
-        return cell;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string word;
+        Cell cell;
+        char times = 0;
+        if (words >> word && word == "cell" && words >> cell.width >> times >> cell.height &&
+            times == 'x')
+            return cell;
+    }
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/x11_session.h"
 
@@ -22,9 +23,11 @@ const char* environment(const char* name);
 bool eventually(const std::function<bool()>& ready, std::chrono::seconds limit);
 
 // The program, started in `folder` with standard error going to `errors` and with its
-// cell size reported there.
+// cell size reported there; `environment` holds variables to set ("NAME=value") and to
+// unset ("NAME").
 pid_t startProgram(const std::string& program, const std::filesystem::path& folder,
-                   const std::filesystem::path& errors);
+                   const std::filesystem::path& errors,
+                   const std::vector<std::string>& environment = {});
 
 // Kills the program and reaps it when the test ends before the program has exited.
 struct KillOnExit {
@@ -39,7 +42,7 @@ struct Cell {
     int height = 0;
 };
 
-// "cell 8x16 font 16 px ..." on the program's standard error.
+// "cell 8x16 font 16 px ..." on a line of the program's standard error.
 std::optional<Cell> reportedCell(const std::filesystem::path& errors);
 
 // Whether some pixel of the cells [column, column + cells) of `row` passes `test`.

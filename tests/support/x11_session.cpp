@@ -1,5 +1,6 @@
 #include "support/x11_session.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace pekemaru::testing {
@@ -20,16 +21,21 @@ int ignoreVanishedWindows(Display* display, XErrorEvent* error) {
     return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
 }
 
+bool named(Display* display, Window window, Atom property, const std::string& title) {
+    XTextProperty name{};
+    if (XGetTextProperty(display, window, &name, property) == 0 || name.value == nullptr)
+        return false;
+    const bool match = title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
+    XFree(name.value);
+    return match;
+}
+
 std::optional<Window> searchTree(Display* display, Window window, const std::string& title) {
     // The name's bytes whatever its type: SDL's dialogs name themselves in UTF8_STRING,
-    // which XFetchName does not return.
-    XTextProperty name{};
-    if (XGetWMName(display, window, &name) != 0 && name.value != nullptr) {
-        const bool match =
-            title == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
-        XFree(name.value);
-        if (match) return window;
-    }
+    // which XFetchName does not return; weston's window has only _NET_WM_NAME.
+    static const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    if (named(display, window, XA_WM_NAME, title) || named(display, window, netName, title))
+        return window;
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
@@ -61,6 +67,24 @@ X11Session::Size X11Session::clientSize(Window window) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display_, window, &attributes) == 0) return {};
     return {attributes.width, attributes.height};
+}
+
+bool X11Session::focus(Window window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
+        attributes.map_state != IsViewable)
+        return false;
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    XSync(display_, False);
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focused, &revert);
+    return focused == window;
+}
+
+void X11Session::movePointer(Window window, int x, int y) {
+    XWarpPointer(display_, None, window, 0, 0, 0, 0, x, y);
+    XSync(display_, False);
 }
 
 Capture X11Session::capture(Window window) {

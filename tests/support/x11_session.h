@@ -39,6 +39,10 @@ class X11Session {
     };
     Size clientSize(Window window);
     Capture capture(Window window);
+    // Gives `window` the keyboard focus; false while it is not shown.
+    bool focus(Window window);
+    // Moves the pointer to (x, y) of `window`.
+    void movePointer(Window window, int x, int y);
 
   private:
     Display* display_ = nullptr;

@@ -62,8 +62,6 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     // A desktop program: let the screen saver run, and keep the desktop's compositor.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // The window's own surface without a renderer: no GL stack is loaded.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The input method's composition is drawn in the window's cells at the caret; the
     // input method shows its candidates beside it.
     SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "0");
@@ -84,6 +82,11 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    // On X11 the window's own surface is a shared image: no renderer, no GL stack loaded,
+    // a tenth of the memory. SDL's Wayland driver has no such surface of its own and gives
+    // none at all with this hint: there SDL makes the surface a renderer's texture.
+    if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
     std::unique_ptr<WindowPlatform> platform(new WindowPlatform);
     WindowPlatform& self = *platform;
@@ -127,6 +130,13 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     setWindowIcon(self.window_);
     self.view_ = layoutView(width, height, cell, {});
     SDL_ShowWindow(self.window_);
+    if (self.surface() == nullptr) {
+        // Nothing could be drawn: an invisible game is no game.
+        const std::string why = SDL_GetError();
+        failure = "the window has no surface to draw in (SDL video driver " + driver + ")" +
+                  (why.empty() ? "" : ": " + why);
+        return nullptr;
+    }
 
     self.reportFirstFrame_ = options.reportCell;
     if (options.reportCell) {
@@ -139,11 +149,16 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     self.translator_.useLayoutCharacters(self.layoutKeys_.attach(self.window_));
     SDL_StopTextInput();
     self.inputMethod_ = inputMethodOverDbus();
+    self.x11_.watchInputMethodServer();
     self.lastLookMs_ = SDL_GetTicks();
     return platform;
 }
 
 WindowPlatform::~WindowPlatform() {
+    // Once the X input method server has gone, Xlib's input context of the window is
+    // dangling: destroying the window, or SDL's video, would crash in XDestroyIC. The
+    // process's end closes the connection instead.
+    if (windowLeft_ || (window_ != nullptr && x11_.inputMethodServerLost())) return;
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -198,17 +213,21 @@ void WindowPlatform::takeSdlEvents() {
     for (;;) {
         const int count = SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_GETEVENT,
                                          SDL_FIRSTEVENT, SDL_LASTEVENT);
-        std::array<std::optional<char32_t>, batch.size()> layoutCharacters;
+        std::array<std::optional<LayoutKeys::RawPress>, batch.size()> keyPresses;
         for (int i = 0; i < count; ++i) {
             const auto k = static_cast<std::size_t>(i);
-            layoutCharacters[k] = layoutKeys_.character(batch[k]);
+            keyPresses[k] = layoutKeys_.keyPress(batch[k]);
         }
         for (int i = 0; i < count; ++i) {
             const auto k = static_cast<std::size_t>(i);
-            handle(batch[k], layoutCharacters[k]);
+            handle(batch[k], keyPresses[k]);
         }
         if (count < static_cast<int>(batch.size())) break;
     }
+    translated_.clear();
+    translator_.queueEmptied(translated_);
+    for (Event& event : translated_)
+        pending_.push_back(std::move(event));
     afterPump(SDL_GetTicks());
 }
 
@@ -218,12 +237,12 @@ void WindowPlatform::afterPump(std::uint32_t now) {
     if (presentDue_ && now - lastUploadMs_ >= frameMs_) flush();
 }
 
-void WindowPlatform::handle(const SDL_Event& sdl, std::optional<char32_t> layoutCharacter) {
+void WindowPlatform::handle(const SDL_Event& sdl, std::optional<LayoutKeys::RawPress> keyPress) {
     // The window system's own events: the window's destruction is noted; a key press gave
     // its layout character above.
     if (sdl.type == SDL_SYSWMEVENT) x11_.notice(sdl);
     translated_.clear();
-    if (layoutCharacter) translator_.layoutCharacter(*layoutCharacter, translated_);
+    if (keyPress) translator_.rawKeyPress(keyPress->character, keyPress->commit, translated_);
     if (sdl.type == SDL_WINDOWEVENT) {
         switch (sdl.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -261,6 +280,10 @@ void WindowPlatform::handle(const SDL_Event& sdl, std::optional<char32_t> layout
     }
     if (sdl.type == SDL_KEYDOWN || sdl.type == SDL_TEXTEDITING) lastKeyMs_ = SDL_GetTicks();
     if (!handleMouse(sdl)) translator_.translate(sdl, translated_);
+    // Outside line input a key that an X input method took has acted already: whatever it
+    // composed of it is dropped, so that nothing is left to commit later. (SDL resets the
+    // input method's context when text input stops.)
+    if (translator_.takeInputMethodKey() && !x11_.inputMethodServerLost()) SDL_StopTextInput();
     if (translator_.preedit() != preeditShown_) showPreedit();
     for (Event& event : translated_)
         pending_.push_back(std::move(event));
@@ -376,7 +399,12 @@ void WindowPlatform::closeWindow() {
     if (!x11_.windowLost()) pump();
     if (closed_) return;
     closed_ = true;
-    SDL_DestroyWindow(window_);
+    if (x11_.inputMethodServerLost()) {
+        SDL_HideWindow(window_);
+        windowLeft_ = true;
+    } else {
+        SDL_DestroyWindow(window_);
+    }
     if (x11_.windowLost()) x11_.sync();
     window_ = nullptr;
     surface_ = nullptr;

@@ -112,9 +112,9 @@ class WindowPlatform final : public Platform {
     void pump();           // SDL_PumpEvents, then takeSdlEvents
     void takeSdlEvents();  // SDL's queue into pending_, without pumping
     void afterPump(std::uint32_t now);
-    // `layoutCharacter`: what layoutKeys_ found in `sdl`, taken before anything could
-    // reuse the memory that a window-system event points to.
-    void handle(const SDL_Event& sdl, std::optional<char32_t> layoutCharacter);
+    // `keyPress`: what layoutKeys_ found in `sdl`, taken before anything could reuse the
+    // memory that a window-system event points to.
+    void handle(const SDL_Event& sdl, std::optional<LayoutKeys::RawPress> keyPress);
     // The sooner of `timeout` (milliseconds, -1: none) and the deadlines of our own: the
     // caret's blink, a present held back, the audio device to close, an input method.
     int ownTimeout(int timeout);
@@ -168,6 +168,9 @@ class WindowPlatform final : public Platform {
     bool inputMethod_ = false;  // an input method may send text over D-Bus
     std::uint32_t lastKeyMs_ = 0;
     bool closed_ = false;
+    // Left for the process's end to close: its X input method server has gone, and
+    // destroying its input context would crash.
+    bool windowLeft_ = false;
 
     // Presenting.
     Rgb background_;  // the colour of the last clear: the margins of a scaled view

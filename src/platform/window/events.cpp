@@ -181,10 +181,64 @@ void EventTranslator::setLineInput(bool on) {
     composing_ = false;
     preedit_.clear();
     afterKeyPress_ = false;
+    heldKey_.reset();
+    keysActedOn_ = 0;
 }
 
-void EventTranslator::layoutCharacter(char32_t character, std::vector<Event>& out) {
-    if (!lineInput_) keyCharacter(character, out);
+void EventTranslator::rawKeyPress(std::optional<char32_t> character, bool commit,
+                                  std::vector<Event>& out) {
+    // Two raw key presses in a row: the first was handed back by an input method.
+    if (rawPending_) handedBack(out);
+    if (commit) return;
+    rawPending_ = true;
+    rawCharacter_ = character;
+}
+
+void EventTranslator::handedBack(std::vector<Event>& out) {
+    rawPending_ = false;
+    if (lineInput_) {
+        // The input method did not want the key it took: it acts now.
+        if (heldKey_) {
+            const SDL_KeyboardEvent key = *heldKey_;
+            heldKey_.reset();
+            keyDown(key, out);
+        }
+    } else if (keysActedOn_ > 0) {
+        // Outside line input the key acted when it was taken.
+        --keysActedOn_;
+    } else if (rawCharacter_) {
+        keyCharacter(*rawCharacter_, out);
+    }
+    rawCharacter_.reset();
+}
+
+void EventTranslator::takenKeyDown(const SDL_KeyboardEvent& key, std::vector<Event>& out) {
+    const SDL_Keycode sym = key.keysym.sym;
+    if (isShiftKey(sym) || isCtrlKey(sym)) {
+        keyDown(key, out);
+        return;
+    }
+    if (lineInput_) {
+        modifiers_ = key.keysym.mod;
+        // A key taken before and not handed back went into the composition.
+        heldKey_ = key;
+        return;
+    }
+    // Outside line input a key acts at once, whatever the input method makes of it (which
+    // the backend then discards): by its control code, as a key without a character, or
+    // by the character of its key code. A character the key code does not tell (a shifted
+    // symbol) waits for the input method to hand the key back with the layout's.
+    modifiers_ = key.keysym.mod;
+    const bool acts = controlCode(sym, key.keysym.scancode, modifiers_) ||
+                      characterlessKey(sym, modifiers_) || keyCodeCharacter(sym, modifiers_);
+    if (!acts) return;
+    keyDown(key, out);
+    if (const std::optional<char32_t> c = keyCodeCharacter(sym, modifiers_);
+        c && !controlCode(sym, key.keysym.scancode, modifiers_) &&
+        !characterlessKey(sym, modifiers_))
+        keyCharacter(*c, out);
+    ++keysActedOn_;
+    inputMethodTookKey_ = true;
 }
 
 void EventTranslator::keyCharacter(char32_t character, std::vector<Event>& out) {
@@ -202,12 +256,25 @@ void EventTranslator::translate(const SDL_Event& sdl, std::vector<Event>& out) {
     // The window system's own events are the backend's (it reads the layout's character
     // of key presses from them): they leave the state of the translation as it was.
     if (sdl.type == SDL_SYSWMEVENT) return;
+    // A raw key press with no key event after it was handed back by an input method.
+    const bool afterRaw = rawPending_;
+    if (afterRaw && sdl.type != SDL_KEYDOWN) handedBack(out);
+    rawPending_ = false;
     // Only the event right after a key press can be that key's text.
     const bool fromOneKey = afterKeyPress_;
     afterKeyPress_ = false;
     switch (sdl.type) {
         case SDL_KEYDOWN:
-            keyDown(sdl.key, out);
+            if (layoutCharacters_ && !afterRaw) {
+                takenKeyDown(sdl.key, out);
+            } else {
+                keyDown(sdl.key, out);
+                if (afterRaw && !lineInput_ && rawCharacter_ && (modifiers_ & ctrlOrAlt) == 0 &&
+                    !controlCode(sdl.key.keysym.sym, sdl.key.keysym.scancode, modifiers_) &&
+                    !characterlessKey(sdl.key.keysym.sym, modifiers_))
+                    keyCharacter(*rawCharacter_, out);
+            }
+            rawCharacter_.reset();
             break;
         case SDL_KEYUP:
             keyUp(sdl.key, out);
@@ -221,6 +288,8 @@ void EventTranslator::translate(const SDL_Event& sdl, std::vector<Event>& out) {
         case SDL_TEXTINPUT:
             // Outside line input the key press gave the character already.
             if (lineInput_) textInput(sdl.text.text, fromOneKey, out);
+            // A key the input method took made this commit.
+            heldKey_.reset();
             // A commit ends the composition (the input method reopens it if it goes on).
             composing_ = false;
             preedit_.clear();

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/event.h"
@@ -36,9 +37,21 @@ class EventTranslator {
     // input key presses then give no character of their own. Without it the character
     // is made from SDL's key code: a letter in its case, other keys unshifted only.
     void useLayoutCharacters(bool on) { layoutCharacters_ = on; }
-    // The character a key press gives in the layout (no Ctrl or Alt held); it is taken
-    // outside line input only.
-    void layoutCharacter(char32_t character, std::vector<Event>& out);
+    // An X key press as the window system passed it on, with the character the layout
+    // gives it (none for keys without one, or with Ctrl or Alt held); the character is
+    // taken outside line input only. SDL's key event for it follows, unless an X input
+    // method (XIM) had taken the key first and has now handed it back. `commit`: the empty
+    // key press that carries an input method's commit.
+    void rawKeyPress(std::optional<char32_t> character, bool commit, std::vector<Event>& out);
+    // SDL's queue has been emptied: a raw key press still without its key event was handed
+    // back by an input method (SDL queues a key's raw press and its key event together).
+    void queueEmptied(std::vector<Event>& out) {
+        if (rawPending_) handedBack(out);
+    }
+
+    // Whether an X input method took a key outside line input since the last call: what
+    // it composed of it is to be discarded.
+    bool takeInputMethodKey() { return std::exchange(inputMethodTookKey_, false); }
 
     // Whether an input method's composition is open (Return and Backspace belong to it).
     bool composing() const { return composing_; }
@@ -46,6 +59,11 @@ class EventTranslator {
     const std::string& preedit() const { return preedit_; }
 
   private:
+    // A key event SDL sends for a key an X input method took (no raw key press came
+    // before it). During line input the key is the input method's: held, it acts only if
+    // the input method hands it back, and is dropped when a commit comes instead.
+    void takenKeyDown(const SDL_KeyboardEvent& key, std::vector<Event>& out);
+    void handedBack(std::vector<Event>& out);
     void keyDown(const SDL_KeyboardEvent& key, std::vector<Event>& out);
     void keyUp(const SDL_KeyboardEvent& key, std::vector<Event>& out);
     void textInput(const char* utf8, bool fromOneKey, std::vector<Event>& out);
@@ -61,6 +79,15 @@ class EventTranslator {
     std::string preedit_;
     bool afterKeyPress_ = false;
     bool closed_ = false;
+    // A raw key press whose SDL key event has not come yet, and its character.
+    bool rawPending_ = false;
+    std::optional<char32_t> rawCharacter_;
+    // The key an X input method took during line input, until it hands it back.
+    std::optional<SDL_KeyboardEvent> heldKey_;
+    // Keys an X input method took outside line input that acted at once: their hand-backs
+    // give nothing more.
+    int keysActedOn_ = 0;
+    bool inputMethodTookKey_ = false;
 };
 
 // The control code a key press gives as a character (Enter 13, Backspace 8, Tab 9,

@@ -42,7 +42,7 @@ bool LayoutKeys::attach(SDL_Window* window) {
 #endif
 }
 
-std::optional<char32_t> LayoutKeys::character(const SDL_Event& event) const {
+std::optional<LayoutKeys::RawPress> LayoutKeys::keyPress(const SDL_Event& event) const {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (lookupString_ == nullptr || event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
         event.syswm.msg->subsystem != SDL_SYSWM_X11) {
@@ -50,14 +50,16 @@ std::optional<char32_t> LayoutKeys::character(const SDL_Event& event) const {
     }
     XEvent x = event.syswm.msg->msg.x11.event;
     if (x.type != KeyPress) return std::nullopt;
+    // Xlib hands an input method's commit over as a key press of key code 0.
+    if (x.xkey.keycode == 0) return RawPress{std::nullopt, true};
     // Ctrl and Alt make commands, never characters.
-    if ((x.xkey.state & (ControlMask | Mod1Mask)) != 0) return std::nullopt;
+    if ((x.xkey.state & (ControlMask | Mod1Mask)) != 0) return RawPress{};
     using LookupString = int (*)(XKeyEvent*, char*, int, KeySym*, void*);
     char text[8];
     KeySym keysym = NoSymbol;
     reinterpret_cast<LookupString>(lookupString_)(&x.xkey, text, sizeof text, &keysym, nullptr);
-    if (keysym == NoSymbol) return std::nullopt;
-    return keysymCharacter(static_cast<std::uint32_t>(keysym));
+    if (keysym == NoSymbol) return RawPress{};
+    return RawPress{keysymCharacter(static_cast<std::uint32_t>(keysym)), false};
 #else
     (void)event;
     return std::nullopt;

@@ -22,9 +22,14 @@ class LayoutKeys {
     bool attach(SDL_Window* window);
     bool attached() const { return lookupString_ != nullptr; }
 
-    // The character of an X key press passed through SDL; nullopt for other events, for
-    // keys without a printable character and while Ctrl or Alt is held.
-    std::optional<char32_t> character(const SDL_Event& event) const;
+    // An X key press passed through SDL: its character (none for keys without a printable
+    // character and while Ctrl or Alt is held), and whether it is the empty key press by
+    // which Xlib hands over an input method's commit. nullopt for other events.
+    struct RawPress {
+        std::optional<char32_t> character;
+        bool commit = false;
+    };
+    std::optional<RawPress> keyPress(const SDL_Event& event) const;
 
   private:
     void* library_ = nullptr;

@@ -25,4 +25,10 @@ std::vector<PreeditRun> layoutPreedit(std::string_view utf8, int column, int row
     return runs;
 }
 
+CaretPlace caretAfterPreedit(const std::vector<PreeditRun>& runs, int column, int row) {
+    if (runs.empty()) return {column, row};
+    const PreeditRun& last = runs.back();
+    return {last.column + static_cast<int>(last.bytes.size()), last.row};
+}
+
 }  // namespace pekemaru::platform

@@ -20,4 +20,13 @@ struct PreeditRun {
 // cannot hold shows as "?".
 std::vector<PreeditRun> layoutPreedit(std::string_view utf8, int column, int row);
 
+// Where the caret stands while a composition laid out by layoutPreedit shows: after its
+// last character, as after printed text (column 80 is the right edge of the last column);
+// at (column, row) when there is none.
+struct CaretPlace {
+    int column = 0;
+    int row = 0;
+};
+CaretPlace caretAfterPreedit(const std::vector<PreeditRun>& runs, int column, int row);
+
 }  // namespace pekemaru::platform

@@ -17,6 +17,7 @@ constexpr Uint32 trackColor = 0xD8D8D8;
 constexpr Uint32 thumbColor = 0x909090;
 constexpr Uint32 cornerColor = 0xC0C0C0;
 constexpr std::size_t maxRectsPerUpload = 8;
+constexpr int caretWidth = 2;
 
 PixelRect unite(PixelRect a, PixelRect b) {
     if (a.width <= 0 || a.height <= 0) return b;
@@ -181,7 +182,10 @@ void WindowPlatform::copyToSurface(SDL_Surface* target, PixelRect grid) {
 
 PixelRect WindowPlatform::caretRect() const {
     const CellSize cell = frame_->cellSize();
-    return {caretColumn_ * cell.width, caretRow_ * cell.height, 2, cell.height};
+    // While a composition shows, the caret stands after it, where typing goes on.
+    const CaretPlace place = caretAfterPreedit(preeditRuns_, caretColumn_, caretRow_);
+    const int x = std::min(place.column * cell.width, frame_->width() - caretWidth);
+    return {x, place.row * cell.height, caretWidth, cell.height};
 }
 
 void WindowPlatform::drawCaret(SDL_Surface* target) {
@@ -261,6 +265,8 @@ void WindowPlatform::setLineInput(bool active) {
 }
 
 void WindowPlatform::showPreedit() {
+    // The caret moves with the composition's end.
+    if (caretDrawn()) extraDamage_.push_back(caretRect());
     damagePreedit();
     preeditShown_ = translator_.preedit();
     preeditRuns_ = layoutPreedit(preeditShown_, caretColumn_, caretRow_);
@@ -276,6 +282,7 @@ void WindowPlatform::showPreedit() {
         preeditFrame_->clearDamage();
     }
     damagePreedit();
+    if (caretDrawn()) extraDamage_.push_back(caretRect());
 }
 
 void WindowPlatform::damagePreedit() {

@@ -258,7 +258,7 @@ TEST(EventTranslation, LayoutCharactersOutsideLineInput) {
     translator.useLayoutCharacters(true);
     std::vector<Event> out;
     const auto press = [&](std::optional<char32_t> layout, const SDL_Event& key) {
-        if (layout) translator.layoutCharacter(*layout, out);
+        translator.rawKeyPress(layout, false, out);
         translator.translate(key, out);
     };
     press(U'!', down(SDLK_1, KMOD_LSHIFT));
@@ -275,6 +275,87 @@ TEST(EventTranslation, LayoutCharactersOutsideLineInput) {
         got.push_back(describe(e));
     EXPECT_EQ(got,
               (std::vector<std::string>{"C:!", "C:1", "C:\xC0", "C:\r", key(Key::Left), "C:a"}));
+}
+
+// An X input method (XIM) takes key presses before SDL: SDL still sends their key events,
+// with no raw key press before them, and the input method hands back what it does not
+// want as a raw key press alone. During line input the key it keeps (Return committing a
+// conversion) is not Enter; the one it hands back is.
+TEST(EventTranslation, KeysAnXInputMethodTakesAndHandsBack) {
+    struct Step {
+        enum { Raw, Commit, Sdl, Emptied } what;
+        std::optional<char32_t> character;
+        SDL_Event event;
+    };
+    const auto raw = [](std::optional<char32_t> c) { return Step{Step::Raw, c, {}}; };
+    const auto sdl = [](const SDL_Event& e) { return Step{Step::Sdl, std::nullopt, e}; };
+    const Step commit{Step::Commit, std::nullopt, {}};
+    const Step emptied{Step::Emptied, std::nullopt, {}};
+    struct XimCase {
+        const char* name;
+        bool lineInput;
+        std::vector<Step> steps;
+        std::vector<std::string> expected;
+    };
+    const XimCase cases[] = {
+        {"a key no input method took", false, {raw(U'f'), sdl(down(SDLK_f)), emptied}, {"C:f"}},
+        {"a key handed back, outside line input",
+         false,
+         {sdl(down(SDLK_f)), raw(U'f'), emptied},
+         {"C:f"}},
+        {"a key kept by the input method, outside line input: at once",
+         false,
+         {sdl(down(SDLK_q)), emptied},
+         {"C:q"}},
+        {"a shifted symbol: the layout's, when it is handed back",
+         false,
+         {sdl(down(SDLK_1, KMOD_LSHIFT)), raw(U'!'), emptied},
+         {"C:!"}},
+        {"a key handed back, before the next key",
+         false,
+         {sdl(down(SDLK_f)), raw(U'f'), raw(U'1'), sdl(down(SDLK_1)), emptied},
+         {"C:f", "C:1"}},
+        {"Return committing a conversion, then Return handed back",
+         true,
+         {sdl(down(SDLK_RETURN)), commit, sdl(text("なまえ")), emptied, sdl(down(SDLK_RETURN)),
+          raw(std::nullopt), emptied},
+         {"C:" + cp932(u8"なまえ"), "C:\r"}},
+        {"keys kept for the composition give nothing",
+         true,
+         {sdl(down(SDLK_n)), sdl(down(SDLK_a)), emptied},
+         {}},
+        {"Backspace handed back",
+         true,
+         {sdl(down(SDLK_BACKSPACE)), raw(std::nullopt), emptied},
+         {"C:\b"}},
+    };
+    for (const XimCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventTranslator translator;
+        translator.useLayoutCharacters(true);
+        translator.setLineInput(c.lineInput);
+        std::vector<Event> out;
+        for (const Step& step : c.steps) {
+            switch (step.what) {
+                case Step::Raw:
+                    translator.rawKeyPress(step.character, false, out);
+                    break;
+                case Step::Commit:
+                    translator.rawKeyPress(std::nullopt, true, out);
+                    break;
+                case Step::Sdl:
+                    translator.translate(step.event, out);
+                    break;
+                case Step::Emptied:
+                    translator.queueEmptied(out);
+                    break;
+            }
+        }
+        std::vector<std::string> got;
+        for (const Event& e : out)
+            got.push_back(describe(e));
+        EXPECT_EQ(got, c.expected);
+    }
 }
 
 TEST(EventTranslation, CharactersOfXKeysyms) {

@@ -46,6 +46,32 @@ TEST(Preedit, LaidOutFromTheCaretAsPrintedText) {
     }
 }
 
+// The caret shows after the composition, not over its first cell.
+TEST(Preedit, TheCaretStandsAfterTheComposition) {
+    struct Case {
+        const char* name;
+        std::u8string_view utf8;
+        int column;
+        int row;
+        CaretPlace caret;
+    };
+    const Case cases[] = {
+        {"no composition: at its own place", u8"", 10, 16, {10, 16}},
+        {"after the last character", u8"なまえ", 10, 16, {16, 16}},
+        {"on the next row after a wrap", u8"abcdef", 76, 3, {2, 4}},
+        {"at the right edge when the composition ends there", u8"ab", 78, 3, {80, 3}},
+        {"after what shows of a composition cut at the last row", u8"あいう", 77, 23, {79, 23}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string utf8(c.utf8.begin(), c.utf8.end());
+        const CaretPlace caret =
+            caretAfterPreedit(layoutPreedit(utf8, c.column, c.row), c.column, c.row);
+        EXPECT_EQ(caret.column, c.caret.column);
+        EXPECT_EQ(caret.row, c.caret.row);
+    }
+}
+
 SDL_Event editing(const char* utf8) {
     SDL_Event e{};
     e.type = SDL_TEXTEDITING;

@@ -95,6 +95,22 @@ double whiteShare(SDL_Window* sdlWindow, CellSize cell, int column, int row) {
     return static_cast<double>(count) / (cell.width * cell.height);
 }
 
+// How many of the pixels of the two leftmost pixel columns of cell (column, row), where
+// the caret shows when it stands there, are white.
+int leftEdgeWhite(SDL_Window* sdlWindow, CellSize cell, int column, int row) {
+    SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow);
+    if (surface == nullptr || surface->format->BytesPerPixel != 4) return -1;
+    const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
+    int count = 0;
+    for (int y = row * cell.height; y < (row + 1) * cell.height; ++y) {
+        const auto* line = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = column * cell.width; x < column * cell.width + 2; ++x)
+            count += line[x] == white ? 1 : 0;
+    }
+    return count;
+}
+
 // The window draws an input method's composition in the cells at the caret, over its
 // image: the image, which is what the game's screen holds, stays as it was.
 TEST(WindowTextInput, CompositionShowsAtTheCaretWithoutChangingTheImage) {
@@ -111,6 +127,12 @@ TEST(WindowTextInput, CompositionShowsAtTheCaretWithoutChangingTheImage) {
         }
         window->waitEvent(SDL_GetTicks() + 40);  // shows what is due
     };
+    // Focused, so that the caret is drawn.
+    ASSERT_EQ(xdotool(std::string("search --sync --name ^") + title + "$ windowfocus --sync"), 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (SDL_GetKeyboardFocus() != sdlWindow && std::chrono::steady_clock::now() < end)
+        settle();
+    ASSERT_EQ(SDL_GetKeyboardFocus(), sdlWindow);
     window->setCaret(true, 10, 5);
     window->setLineInput(true);
     settle();
@@ -125,7 +147,11 @@ TEST(WindowTextInput, CompositionShowsAtTheCaretWithoutChangingTheImage) {
     // Three double-width characters from the caret, in reverse: mostly white.
     for (int column = 10; column < 16; ++column)
         EXPECT_GT(whiteShare(sdlWindow, cell, column, 5), 0.4) << "column " << column;
-    EXPECT_LT(whiteShare(sdlWindow, cell, 16, 5), 0.1);
+    EXPECT_LE(whiteShare(sdlWindow, cell, 16, 5), 0.25) << "past the composition: the caret";
+    // The caret, which inverts what it covers, stands after the composition: the left edge
+    // of its first cell is the composition's white, not inverted. (The caret blinks: shown
+    // or not, it is never there.)
+    EXPECT_GT(leftEdgeWhite(sdlWindow, cell, 10, 5), cell.height) << "the caret is over it";
     EXPECT_TRUE(std::equal(before.begin(), before.end(), image.displayPixels()));
 
     SDL_Event commit = textEvent(SDL_TEXTINPUT, "名前");

@@ -184,16 +184,11 @@ TEST(HeadlessPlatform, ClosingTheWindowDeliversWhatIsQueuedFirst) {
     EXPECT_TRUE(p.windowClosed());
 }
 
-// A file of this test program's own in the temporary folder (the suites of other builds
-// may run the same test at the same time).
-std::string temporaryPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name))
-        .string();
-}
-
 // A 16-bit mono wave file of `ms` milliseconds at 8000 Hz.
 std::string writeWave(const std::string& name, std::uint32_t ms) {
-    const std::string path = temporaryPath(name);
+    // A name of this run's own: other runs of the suite may share the folder.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
     const std::uint32_t dataBytes = 8 * ms * 2;
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](std::uint32_t v) {
@@ -259,7 +254,10 @@ TEST(HeadlessPlatform, RecordsCaretPresentsBeepsAndMessages) {
 
 TEST(HeadlessPlatform, SavesTheDisplayAsPng) {
     HeadlessPlatform p;
-    const std::string path = temporaryPath("pekemaru-headless-test.png");
+    // A name of this run's own: other runs of the suite may share the folder.
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("pekemaru-headless-test-" + std::to_string(getpid()) + ".png"))
+                                 .string();
     ASSERT_TRUE(p.savePng(path));
     std::ifstream in(path, std::ios::binary);
     std::string head(24, '\0');

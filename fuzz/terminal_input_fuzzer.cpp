@@ -1,7 +1,8 @@
 // Feeds arbitrary terminal bytes to the input decoder and checks what comes out: every
 // character event is code page 932 the console can take, a key is one of the keys,
 // cutting the bytes into reads at other places changes nothing, and once the escape wait
-// has passed nothing is left waiting. The first byte picks the terminal type and its
+// has passed nothing is left waiting, and a control string (OSC, DCS) put in front of the
+// bytes changes nothing of what they give. The first byte picks the terminal type and its
 // character set; the rest is what the terminal sends.
 #include <cstdint>
 #include <deque>
@@ -138,6 +139,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (char& c : expected)
             if (c == '\x7f') c = '\b';
         check(events.size() <= 1 && characters == expected, "plain bytes changed");
+    }
+
+    // The same bytes after a whole OSC and a whole DCS: the strings give nothing. Their
+    // contents are the typed bytes without the ones that end a string.
+    std::string contents(typed.substr(0, InputDecoder::longestString - 8));
+    std::erase_if(contents, [](char c) {
+        return c == '\x1b' || c == '\x07' || static_cast<std::uint8_t>(c) == 0x9C;
+    });
+    for (const std::string& string : {"\x1b]" + contents + "\x07", "\x1bP" + contents + "\x1b\\"}) {
+        TerminalCharset charset(terminals[choice].codeset);
+        InputDecoder afterString(keysOfTerminal[choice], charset);
+        std::deque<Event> stringEvents;
+        afterString.feed(string, now, stringEvents);
+        check(stringEvents.empty(), "a control string gave an event");
+        afterString.feed(typed, now, stringEvents);
+        afterString.expire(later, stringEvents);
+        check(sameEvents(events, joined(stringEvents)), "a control string changed what follows");
     }
     return 0;
 }

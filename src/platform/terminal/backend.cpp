@@ -29,6 +29,7 @@ FrameStyle styleFor(const TerminalCapabilities& caps, const TerminalOptions& opt
                                    options.emulator, options.noColor);
     style.reverseOn = caps.reverse;
     style.eraseWithBackground = caps.backColorErase && caps.eraseCharacters;
+    style.clearWithBackground = caps.backColorErase;
     style.hideCursor = caps.hideCursor;
     style.showCursor = caps.showCursor;
     style.caretShape = caps.caretBar;
@@ -188,7 +189,7 @@ void TerminalPlatform::flush() {
         writer_.forget();
     }
     frame_.clear();
-    if (columns_ < terminalGridColumns || rows_ < terminalGridRows) {
+    if (tooSmall_) {
         if (!tooSmallShown_) writer_.writeTooSmall(columns_, rows_, frame_);
         tooSmallShown_ = true;
     } else {
@@ -210,13 +211,14 @@ void TerminalPlatform::querySize() {
         columns_ = size.ws_col;
         rows_ = size.ws_row;
     }
+    tooSmall_ = columns_ < terminalGridColumns || rows_ < terminalGridRows;
 }
 
 // ---- events ----
 
 bool TerminalPlatform::eventWaiting() {
+    standStillWhileTooSmall();
     if (!events_.empty()) return true;
-    if (modes_->signalsPending()) handleSignals();
     const std::uint32_t now = milliseconds();
     if (dirty_ && firstUnshownMs_ != 0 && now - firstUnshownMs_ >= frameMs) flush();
     // The terminal is looked at once a millisecond at most: a clock read costs nanoseconds,
@@ -225,11 +227,13 @@ bool TerminalPlatform::eventWaiting() {
         lastPollMs_ = now;
         readInput(0);
         expireEscape(now);
+        standStillWhileTooSmall();  // the terminal may have shrunk meanwhile
     }
     return !events_.empty();
 }
 
 bool TerminalPlatform::takeEvent(Event& event) {
+    standStillWhileTooSmall();
     if (events_.empty() && !eventWaiting()) return false;
     event = std::move(events_.front());
     events_.pop_front();
@@ -241,6 +245,7 @@ bool TerminalPlatform::waitEvent(std::uint32_t deadline) {
     idleRun_.end();
     flush();
     for (;;) {
+        standStillWhileTooSmall();
         if (!events_.empty()) return true;
         const std::uint32_t now = milliseconds();
         expireEscape(now);
@@ -257,6 +262,7 @@ bool TerminalPlatform::waitEvent(std::uint32_t deadline) {
 }
 
 void TerminalPlatform::idle(bool waitingForKey) {
+    standStillWhileTooSmall();
     flush();
     if (!idleRun_.batch(waitingForKey) || !events_.empty()) return;
     // The program sits in a polling loop: block until input, a signal or a deadline of
@@ -265,6 +271,42 @@ void TerminalPlatform::idle(bool waitingForKey) {
     readInput(ownTimeout(-1, milliseconds()));
     lastPollMs_ = milliseconds();
     expireEscape(lastPollMs_);
+    standStillWhileTooSmall();
+}
+
+void TerminalPlatform::standStillWhileTooSmall() {
+    if (modes_->signalsPending()) handleSignals();
+    if (tooSmall_) [[unlikely]]
+        standStill();
+}
+
+bool TerminalPlatform::mustStandStill() const {
+    return tooSmall_ && !closeQueued_ && !windowClosed_ && !outputBroken_ && !inputEnded_;
+}
+
+void TerminalPlatform::standStill() {
+    if (!mustStandStill()) return;
+    const std::uint32_t began = milliseconds();
+    if (!tooSmallShown_) dirty_ = true;
+    flush();
+    while (mustStandStill()) {
+        audio_.closeIfDue();
+        readInput(audio_.millisecondsUntilClose().value_or(-1));
+    }
+    // A sequence begun while standing was typed then: it is dropped with its keys.
+    decoder_.reset();
+    stoodStillMs_ += milliseconds() - began;
+    lastPollMs_ = milliseconds();
+}
+
+// Keys typed while the game stands still are dropped; Ctrl+C ends the game, as closing
+// the terminal does (the break report could not be seen).
+void TerminalPlatform::dropWhileStanding(std::deque<Event>& typed) {
+    for (const Event& event : typed) {
+        if (event.kind == EventKind::Characters && event.bytes.find('\x03') != std::string::npos)
+            queueClose();
+    }
+    typed.clear();
 }
 
 int TerminalPlatform::ownTimeout(int timeout, std::uint32_t now) const {
@@ -293,14 +335,23 @@ void TerminalPlatform::readInput(int timeoutMs) {
     fds[count++] = {modes_->wakeFd(), POLLIN, 0};
     const int ready = ::poll(fds, count, timeoutMs);
     if (ready <= 0) return;
+    // Typed while the terminal was too small, also when a signal ends the standing.
+    bool dropTyped = tooSmall_;
     if (fds[wakeIndex].revents != 0) handleSignals();
+    dropTyped = dropTyped || tooSmall_;
     if (!readTerminal || fds[0].revents == 0) return;
     char buffer[4096];
     const ssize_t n =
         (fds[0].revents & POLLIN) != 0 ? ::read(options_.inputFd, buffer, sizeof buffer) : 0;
     if (n > 0) {
-        decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), milliseconds(),
-                      events_);
+        const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+        if (dropTyped) {
+            std::deque<Event> typed;
+            decoder_.feed(bytes, milliseconds(), typed);
+            dropWhileStanding(typed);
+            return;
+        }
+        decoder_.feed(bytes, milliseconds(), events_);
         if (decoder_.takeDropped() > 0) beep();
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         // End of input or a hang-up: as if the window was closed.
@@ -311,7 +362,9 @@ void TerminalPlatform::readInput(int timeoutMs) {
 
 void TerminalPlatform::handleSignals() {
     const SignalNotes notes = modes_->takeSignals();
-    if (notes.interrupt) {
+    if (notes.interrupt && mustStandStill()) {
+        queueClose();
+    } else if (notes.interrupt) {
         Event event;
         event.kind = EventKind::Characters;
         event.bytes = "\x03";
@@ -350,8 +403,9 @@ void TerminalPlatform::closeWindow() {
 
 std::uint32_t TerminalPlatform::milliseconds() {
     using namespace std::chrono;
-    return static_cast<std::uint32_t>(
-        duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count());
+    const auto elapsed =
+        duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<std::uint32_t>(elapsed) - stoodStillMs_;
 }
 
 TimeOfDay TerminalPlatform::localTime() {
@@ -371,6 +425,7 @@ WaveLoad TerminalPlatform::loadWave(const std::string& path) {
 
 void TerminalPlatform::playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {
     idleRun_.end();
+    standStillWhileTooSmall();
     flush();  // the screen shows what the sound belongs to
     // SIGTERM and SIGHUP end the program whatever it waits for; the break key keeps its
     // place after the sound.

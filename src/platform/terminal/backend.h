@@ -78,6 +78,13 @@ class TerminalPlatform final : public Platform {
 
   private:
     void readInput(int timeoutMs);
+    // While the terminal is smaller than the grid the game stands still: this blocks,
+    // dropping what is typed, until it is large enough again or the game is to end; the
+    // time it stood still is taken out of the millisecond counter.
+    void standStillWhileTooSmall();
+    void standStill();
+    bool mustStandStill() const;
+    void dropWhileStanding(std::deque<Event>& typed);
     void handleSignals();
     void queueClose();
     void querySize();
@@ -110,7 +117,9 @@ class TerminalPlatform final : public Platform {
     bool outputBroken_ = false;
     int columns_ = terminalGridColumns;
     int rows_ = terminalGridRows;
+    bool tooSmall_ = false;
     bool tooSmallShown_ = false;
+    std::uint32_t stoodStillMs_ = 0;  // taken out of the clock the program sees
     std::uint64_t bytesWritten_ = 0;
     std::string frame_;
 };

@@ -27,6 +27,16 @@ bool namesUtf8(std::string_view codeset) {
     return folded == "utf8";
 }
 
+// Character sets whose characters never use the bytes 0x80..0x9F.
+bool leavesC1Free(std::string_view codeset) {
+    std::string folded;
+    for (char c : codeset) {
+        if (c != '-' && c != '_')
+            folded += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return folded.starts_with("EUC") || folded.starts_with("ISO8859");
+}
+
 bool namesAscii(std::string_view codeset) {
     return codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII" ||
            codeset.empty();
@@ -96,6 +106,7 @@ TerminalCharset::TerminalCharset(std::string codeset) : codeset_(std::move(codes
     }
     toTerminal_ = to;
     fromTerminal_ = from;
+    controlBytesC1_ = leavesC1Free(codeset_);
 }
 
 TerminalCharset::~TerminalCharset() {

@@ -43,6 +43,13 @@ class TerminalCharset {
     // Drops a begun character (the bytes after it will never come); returns 1 if there was one.
     int dropPending();
 
+    // Whether the bytes 0x80..0x9F are the C1 controls themselves: no character of the set
+    // holds them (EUC, ISO 8859). In UTF-8 they are continuation bytes, in Shift_JIS lead
+    // bytes; UTF-8 writes the C1 controls as two bytes, 0xC2 and the control.
+    bool controlBytesC1() const { return controlBytesC1_; }
+    // Whether the character begun so far is the first byte of a UTF-8 C1 control.
+    bool pendingC1Lead() const { return isUtf8() && pending_ == "\xC2"; }
+
   private:
     int decodeUtf8(std::string& cp932);
     int decodeOther(std::string& cp932);
@@ -52,6 +59,7 @@ class TerminalCharset {
     void* fromTerminal_ = nullptr;
     std::unordered_map<char32_t, std::string> encoded_;
     std::string pending_;
+    bool controlBytesC1_ = false;
 };
 
 }  // namespace pekemaru::platform

@@ -7,7 +7,22 @@ namespace pekemaru::platform {
 namespace {
 
 constexpr char escape = '\x1b';
+constexpr char bell = '\x07';
 constexpr std::size_t longestSequence = 32;
+
+// The C1 controls that begin a control string (as ESC and their 7-bit final byte less
+// 0x40), and the one that ends it.
+constexpr std::uint8_t deviceControl = 0x90;       // DCS, ESC P
+constexpr std::uint8_t startOfString = 0x98;       // SOS, ESC X
+constexpr std::uint8_t stringTerminator = 0x9C;    // ST, ESC backslash
+constexpr std::uint8_t operatingCommand = 0x9D;    // OSC, ESC ]
+constexpr std::uint8_t privacyMessage = 0x9E;      // PM, ESC ^
+constexpr std::uint8_t applicationCommand = 0x9F;  // APC, ESC _
+
+bool beginsString(std::uint8_t c1) {
+    return c1 == deviceControl || c1 == startOfString || c1 == operatingCommand ||
+           c1 == privacyMessage || c1 == applicationCommand;
+}
 
 bool isParameterByte(char c) {
     return c >= 0x30 && c <= 0x3F;
@@ -150,6 +165,7 @@ InputDecoder::InputDecoder(std::vector<KeyBinding> keys, TerminalCharset& charse
 }
 
 void InputDecoder::feed(std::string_view bytes, std::uint32_t now, std::deque<Event>& events) {
+    if (!bytes.empty()) lastByteMs_ = now;
     for (char c : bytes) {
         if (sequence_.empty() && c == escape) sequenceStart_ = now;
         feedByte(static_cast<std::uint8_t>(c), events);
@@ -158,7 +174,13 @@ void InputDecoder::feed(std::string_view bytes, std::uint32_t now, std::deque<Ev
 }
 
 void InputDecoder::expire(std::uint32_t now, std::deque<Event>& events) {
+    // A string that stopped coming was cut off: what follows it was typed.
+    if (string_ != StringKind::None && now - lastByteMs_ >= escapeWaitMs) {
+        string_ = StringKind::None;
+        stringC1Lead_ = false;
+    }
     if (sequence_.empty() || now - sequenceStart_ < escapeWaitMs) return;
+    afterString_ = false;
     std::string begun;
     begun.swap(sequence_);
     // ESC alone is the Escape key; ESC with one more byte that began no key was typed as
@@ -171,6 +193,7 @@ void InputDecoder::expire(std::uint32_t now, std::deque<Event>& events) {
 }
 
 std::optional<std::uint32_t> InputDecoder::deadline() const {
+    if (string_ != StringKind::None) return lastByteMs_ + escapeWaitMs;
     if (sequence_.empty()) return std::nullopt;
     return sequenceStart_ + escapeWaitMs;
 }
@@ -179,9 +202,66 @@ int InputDecoder::takeDropped() {
     return std::exchange(dropped_, 0);
 }
 
+void InputDecoder::reset() {
+    sequence_.clear();
+    text_.clear();
+    charset_.dropPending();
+    string_ = StringKind::None;
+    stringC1Lead_ = false;
+    afterString_ = false;
+    dropped_ = 0;
+}
+
+void InputDecoder::beginString(StringKind kind) {
+    string_ = kind;
+    stringLength_ = 0;
+    stringC1Lead_ = false;
+}
+
+// A C1 control that begins a string, where the character set makes it one for certain.
+bool InputDecoder::beginsC1String(std::uint8_t byte) {
+    if (!beginsString(byte)) return false;
+    if (charset_.pendingC1Lead()) {
+        charset_.dropPending();
+    } else if (charset_.controlBytesC1()) {
+        endPendingText();
+    } else {
+        return false;
+    }
+    beginString(byte == operatingCommand ? StringKind::Osc : StringKind::Other);
+    return true;
+}
+
+// Skips the string up to ST (ESC backslash, or the C1 control), or BEL for OSC. An ESC of
+// any other sequence ends the string too and begins that sequence, as terminals do.
+void InputDecoder::feedString(std::uint8_t byte, std::deque<Event>& events) {
+    const bool c1Lead = std::exchange(stringC1Lead_, false);
+    if (stringLength_ >= longestString) {
+        string_ = StringKind::None;
+        if (c1Lead) feedText(0xC2);
+        feedByte(byte, events);
+        return;
+    }
+    ++stringLength_;
+    const char c = static_cast<char>(byte);
+    if (c == escape) {
+        string_ = StringKind::None;
+        afterString_ = true;
+        sequence_ = c;
+    } else if (c == bell && string_ == StringKind::Osc) {
+        string_ = StringKind::None;
+    } else if (byte == stringTerminator && (c1Lead || charset_.controlBytesC1())) {
+        string_ = StringKind::None;
+    } else if (byte == 0xC2 && charset_.isUtf8()) {
+        stringC1Lead_ = true;
+    }
+}
+
 void InputDecoder::feedByte(std::uint8_t byte, std::deque<Event>& events) {
     const char c = static_cast<char>(byte);
-    if (!sequence_.empty()) {
+    if (string_ != StringKind::None) {
+        feedString(byte, events);
+    } else if (!sequence_.empty()) {
         sequence_ += c;
         sequenceGrown(events);
     } else if (c == escape) {
@@ -193,7 +273,7 @@ void InputDecoder::feedByte(std::uint8_t byte, std::deque<Event>& events) {
     } else if (byte == 0x7F) {
         endPendingText();
         text_ += '\b';
-    } else {
+    } else if (!beginsC1String(byte)) {
         feedText(byte);
     }
 }
@@ -252,6 +332,10 @@ InputDecoder::Match InputDecoder::syntaxMatch() const {
 }
 
 void InputDecoder::sequenceGrown(std::deque<Event>& events) {
+    if (std::exchange(afterString_, false) && sequence_ == "\x1b\\") {
+        sequence_.clear();  // the terminator of the string before
+        return;
+    }
     bool prefix = false;
     const KeyBinding* exact = nullptr;
     if (bindingMatch(prefix, exact)) {
@@ -260,6 +344,15 @@ void InputDecoder::sequenceGrown(std::deque<Event>& events) {
         return;
     }
     if (prefix) return;  // a known sequence may go on (ESC [ [ A of the Linux console)
+    if (sequence_.size() == 2) {
+        // ESC ] OSC, ESC P DCS, ESC _ APC, ESC ^ PM, ESC X SOS.
+        const auto c1 = static_cast<std::uint8_t>(sequence_[1] + 0x40);
+        if (sequence_[1] >= 0x40 && sequence_[1] < 0x60 && beginsString(c1)) {
+            sequence_.clear();
+            beginString(c1 == operatingCommand ? StringKind::Osc : StringKind::Other);
+            return;
+        }
+    }
     const Match syntax = syntaxMatch();
     if (syntax == Match::Complete) {
         finishSyntactic(events);

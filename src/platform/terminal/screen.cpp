@@ -64,6 +64,8 @@ void CellGrid::clear(Rgb color) {
     for (GridCell& cell : cells_)
         cell = GridCell{.behind = color};
     plane_.fill(color);
+    ++clears_;
+    clearColor_ = color;
 }
 
 void CellGrid::scrollUp() {
@@ -192,6 +194,11 @@ void FrameWriter::write(const CellGrid& grid, Caret caret, int terminalColumns, 
         colorsKnown_ = false;
         cursor_ = CursorState::Unknown;
         cursorVisible_ = true;  // not known: hidden or shown explicitly below
+        clearsSeen_ = grid.clears();
+    }
+    if (grid.clears() != clearsSeen_) {
+        clearsSeen_ = grid.clears();
+        clearWhole(grid.clearColor(), out);
     }
     GlyphRow desired;
     for (int row = 0; row < terminalGridRows; ++row) {
@@ -209,6 +216,27 @@ void FrameWriter::write(const CellGrid& grid, Caret caret, int terminalColumns, 
         hideCursorOnce(out);
     }
     caret_ = caret;
+}
+
+// A whole-screen clear is one ED: in the background colour where the terminal erases with
+// it (bce), otherwise in the terminal's own, and the cells are then written as they differ
+// from that. Erasing row by row, or cell by cell, leaves fragments in some terminals.
+void FrameWriter::clearWhole(Rgb color, std::string& out) {
+    hideCursorOnce(out);
+    TerminalGlyph blank;
+    blank.paper = color;
+    const bool monochrome = style_.depth == ColorDepth::Monochrome;
+    if (style_.clearWithBackground && !monochrome) {
+        setColors(blank, out);
+    } else {
+        out += style_.resetAttributes;
+        colorsKnown_ = false;
+        // The terminal's own background: equal to the grid's only without colours.
+        if (!monochrome) blank.width = 255;
+    }
+    out += "\x1b[2J";
+    for (GlyphRow& row : shown_)
+        row.fill(blank);
 }
 
 void FrameWriter::writeRow(int row, const GlyphRow& desired, int terminalColumns,
@@ -368,14 +396,17 @@ void FrameWriter::writeGlyph(int row, int column, const TerminalGlyph& glyph, in
 }
 
 void FrameWriter::writeTooSmall(int columns, int rows, std::string& out) {
-    std::string message = "Please make the terminal at least 80 x 24 (it is " +
-                          std::to_string(columns) + " x " + std::to_string(rows) + ")";
-    if (columns > 0 && message.size() > static_cast<std::size_t>(columns)) {
-        message.resize(static_cast<std::size_t>(columns));
-    }
+    const auto fitted = [columns](std::string line) {
+        if (columns > 0 && line.size() > static_cast<std::size_t>(columns))
+            line.resize(static_cast<std::size_t>(columns));
+        return line;
+    };
     out += style_.resetAttributes;
     out += "\x1b[H\x1b[2J";
-    out += message;
+    out += fitted("Please make the terminal at least 80 x 24 (it is " + std::to_string(columns) +
+                  " x " + std::to_string(rows) + ")");
+    // The game stands still meanwhile; the one key it takes is the one that ends it.
+    if (rows > 1) out += "\x1b[2;1H" + fitted("Ctrl+C ends the game");
     out += style_.hideCursor;
     known_ = false;
     cursorVisible_ = false;

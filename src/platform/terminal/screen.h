@@ -44,6 +44,9 @@ class CellGrid {
 
     const GridCell& cell(int row, int column) const { return cells_[index(row, column)]; }
     Rgb plane(int row, int column) const { return plane_[index(row, column)]; }
+    // How many times the whole grid was cleared, and the colour of the last clear.
+    std::uint32_t clears() const { return clears_; }
+    Rgb clearColor() const { return clearColor_; }
 
   private:
     static std::size_t index(int row, int column) {
@@ -53,6 +56,8 @@ class CellGrid {
 
     std::array<GridCell, terminalGridColumns * terminalGridRows> cells_;
     std::array<Rgb, terminalGridColumns * terminalGridRows> plane_;
+    std::uint32_t clears_ = 0;
+    Rgb clearColor_{};
 };
 
 // What the terminal shows in one cell.
@@ -91,6 +96,7 @@ struct Caret {
 struct FrameStyle {
     ColorDepth depth = ColorDepth::Direct;
     bool eraseWithBackground = false;  // ECH fills with the current background (bce + ech)
+    bool clearWithBackground = false;  // ED fills with the current background (bce)
     std::string hideCursor = "\x1b[?25l";
     std::string showCursor = "\x1b[?25h";
     std::string caretShape;  // written whenever the caret is shown; empty: the terminal's own
@@ -113,7 +119,7 @@ class FrameWriter {
     // Appends the frame's bytes to `out`; nothing when nothing changed. `terminalColumns`
     // is the terminal's width (the cursor stops at its last column).
     void write(const CellGrid& grid, Caret caret, int terminalColumns, std::string& out);
-    // The terminal is smaller than the grid: one line asking for a larger one.
+    // The terminal is smaller than the grid: a line asking for a larger one, and how to end.
     void writeTooSmall(int columns, int rows, std::string& out);
 
   private:
@@ -131,6 +137,7 @@ class FrameWriter {
     int eraseRun(int row, int column, const GlyphRow& desired, const std::array<bool, 80>& changed,
                  std::string& out);
     void hideCursorOnce(std::string& out);
+    void clearWhole(Rgb color, std::string& out);
 
     FrameStyle style_;
     TerminalCharset& charset_;
@@ -145,6 +152,7 @@ class FrameWriter {
     int cursorRow_ = 0;
     int cursorColumn_ = 0;
     Caret caret_;
+    std::uint32_t clearsSeen_ = 0;
 };
 
 }  // namespace pekemaru::platform

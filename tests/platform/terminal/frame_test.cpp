@@ -41,7 +41,12 @@ struct Terminal {
     bool eraseWithBackground;
     Erase erase;
 
-    ScreenEmulator screen() const { return ScreenEmulator(80, 24, ambiguousWidth, erase); }
+    // A terminal without bce erases in its own background colour.
+    ScreenEmulator screen() const {
+        return ScreenEmulator(80, 24, ambiguousWidth, erase,
+                              eraseWithBackground ? ScreenEmulator::EraseBackground::Current
+                                                  : ScreenEmulator::EraseBackground::Default);
+    }
 };
 
 const std::vector<Terminal> terminals{
@@ -57,6 +62,7 @@ FrameStyle directStyle(const Terminal& terminal) {
     FrameStyle style;
     style.depth = ColorDepth::Direct;
     style.eraseWithBackground = terminal.eraseWithBackground;
+    style.clearWithBackground = terminal.eraseWithBackground;
     return style;
 }
 
@@ -280,6 +286,74 @@ TEST(TerminalFrame, ErasedRowsLeaveNothingBehind) {
     }
 }
 
+// A whole-screen clear is one ED: in the new background where the terminal erases with it
+// (bce), otherwise in the terminal's own background and then every cell as it differs;
+// the screen ends as a fresh redraw of the grid.
+TEST(TerminalFrame, AWholeScreenClearIsOneEraseInDisplay) {
+    struct Case {
+        const char* what;
+        bool bce;
+        ColorDepth depth;
+        bool cellsWritten;  // after the ED, every cell in the background colour
+    };
+    const Case cases[] = {
+        {"bce, direct colour", true, ColorDepth::Direct, false},
+        {"bce, 256 colours", true, ColorDepth::Palette256, false},
+        {"without bce, direct colour", false, ColorDepth::Direct, true},
+        {"without bce, without colours", false, ColorDepth::Monochrome, false},
+        {"bce, without colours", true, ColorDepth::Monochrome, false},
+    };
+    for (const Case& c : cases) {
+        for (const Rgb next : {Rgb{0, 0, 0}, darkGreen}) {
+            SCOPED_TRACE(std::string(c.what) + (next == darkGreen ? ", same colour" : ""));
+            const auto screen = [&] {
+                return ScreenEmulator(80, 24, 1, Erase::Columns,
+                                      c.bce ? ScreenEmulator::EraseBackground::Current
+                                            : ScreenEmulator::EraseBackground::Default);
+            };
+            FrameStyle style;
+            style.depth = c.depth;
+            style.eraseWithBackground = c.bce;
+            style.clearWithBackground = c.bce;
+            CellGrid grid;
+            grid.clear(darkGreen);
+            draw(grid, 11, 32, u8"問題ファイル読み込み中", white);
+            draw(grid, 12, 30, u8"○正解 ×ダメ", red, true);
+            TerminalCharset charset("UTF-8");
+            FrameWriter writer(style, charset);
+            ScreenEmulator shown = screen();
+            std::string frame;
+            writer.write(grid, Caret{}, 80, frame);
+            shown.feed(frame);
+
+            grid.clear(next);
+            frame.clear();
+            writer.write(grid, Caret{}, 80, frame);
+            const std::size_t erase = frame.find("\x1b[2J");
+            ASSERT_NE(erase, std::string::npos) << "no ED";
+            EXPECT_EQ(frame.find("X"), std::string::npos) << "erased cell by cell too";
+            if (c.cellsWritten) {
+                EXPECT_GE(frame.size() - erase, 80u * 24u);
+            } else {
+                EXPECT_EQ(erase + 4, frame.size()) << "more than the ED";
+            }
+            shown.feed(frame);
+            draw(grid, 11, 33, u8"ver6.0 for windows", white);
+            frame.clear();
+            writer.write(grid, Caret{}, 80, frame);
+            shown.feed(frame);
+
+            TerminalCharset freshCharset("UTF-8");
+            FrameWriter fresh(style, freshCharset);
+            ScreenEmulator freshScreen = screen();
+            frame.clear();
+            fresh.write(grid, Caret{}, 80, frame);
+            freshScreen.feed(frame);
+            expectSameScreen(shown, freshScreen);
+        }
+    }
+}
+
 TEST(TerminalFrame, OnlyWhatChangedIsWritten) {
     CellGrid grid;
     grid.clear(darkGreen);
@@ -313,7 +387,8 @@ TEST(TerminalFrame, TooSmallTerminalShowsOneLineThenRedrawsAll) {
     writer.writeTooSmall(40, 10, frame);
     small.feed(frame);
     EXPECT_EQ(small.rowText(0), "Please make the terminal at least 80 x 2");
-    EXPECT_EQ(small.rowText(1), std::string(40, ' '));
+    EXPECT_EQ(small.rowText(1), "Ctrl+C ends the game" + std::string(20, ' '));
+    EXPECT_EQ(small.rowText(2), std::string(40, ' '));
 
     ScreenEmulator large(100, 30, 1);
     frame.clear();

@@ -130,6 +130,45 @@ const std::vector<Typed> typedKeys{
      2,
      "malformed UTF-8"},
     {"xterm-256color", {"\xc2\x85"}, "", 1, "a C1 control is no katakana"},
+    // Strings a terminal answers with when someone else writes a query to it: nothing in
+    // them is a key.
+    {"xterm-256color", {"\x1b]11;rgb:1111/2222/3333\x1b\\"}, "", 0, "OSC ended by ST"},
+    {"xterm-256color", {"\x1b]11;rgb:1111/2222/3333\x07", "2"}, "2", 0, "OSC ended by BEL"},
+    {"xterm-256color", {"\x1b]52;c;MTIzNDU=\x07"}, "", 0, "OSC 52, the clipboard"},
+    {"xterm-256color", {"\x1bP1$r0;1m\x1b\\", "3"}, "3", 0, "DCS ended by ST"},
+    {"xterm-256color",
+     {"\x1bP12\x07"
+      "34\x1b\\5"},
+     "5",
+     0,
+     "BEL ends no DCS"},
+    {"xterm-256color", {"\x1b_1\x1b\\", "\x1b^2\x1b\\", "\x1bX3\x1b\\"}, "", 0, "APC, PM and SOS"},
+    {"xterm-256color",
+     {"1\x1b]11;rgb:11", "11/2222", "/3333\x1b", "\\2"},
+     "12",
+     0,
+     "a string split over reads, between keys"},
+    {"xterm-256color",
+     {"\xc2\x9d"
+      "11;rgb:1/2/3\xc2\x9c"
+      "4",
+      "\xc2\x90"
+      "5\xc2\x9c"},
+     "4",
+     0,
+     "C1 forms in UTF-8"},
+    {"xterm-256color",
+     {"\x9d"
+      "11;1\x9c"},
+     "11;1",
+     2,
+     "raw C1 bytes are no controls in UTF-8"},
+    {"xterm-256color",
+     {"\x1b]11;12", "\x1b[A3"},
+     "\x1e"
+     "3",
+     0,
+     "a key ends a string left open"},
 };
 
 TEST(TerminalInput, ByteSequencesBecomeKeyCodes) {
@@ -154,6 +193,69 @@ TEST(TerminalInput, EscapeWaitsForTheRestOfASequence) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].bytes, "\x1b");
     EXPECT_FALSE(decoder.deadline().has_value());
+}
+
+// A string that never ends: the keys typed after it are taken once it has stopped coming,
+// or once it has grown past the bound while it kept coming.
+TEST(TerminalInput, AStringLeftOpenGivesWayToTheKeysAfterIt) {
+    TerminalCharset charset("UTF-8");
+    InputDecoder decoder(loadTerminalCapabilities("xterm-256color").keys, charset);
+    std::deque<Event> events;
+    decoder.feed("\x1b]11;rgb:12", 100, events);
+    decoder.feed("34", 100 + InputDecoder::escapeWaitMs - 1, events);
+    decoder.expire(100 + InputDecoder::escapeWaitMs, events);
+    EXPECT_TRUE(events.empty()) << "still coming";
+    ASSERT_TRUE(decoder.deadline().has_value());
+    decoder.expire(*decoder.deadline(), events);
+    EXPECT_FALSE(decoder.deadline().has_value());
+    decoder.feed("1", 1000, events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].bytes, "1");
+
+    events.clear();
+    decoder.feed("\x1bP", 2000, events);
+    decoder.feed(std::string(InputDecoder::longestString, '7'), 2000, events);
+    EXPECT_TRUE(events.empty());
+    decoder.feed("2", 2000, events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].bytes, "2");
+}
+
+TEST(TerminalInput, RawC1StringsWhereTheCharacterSetLeavesThemFree) {
+    struct Case {
+        const char* codeset;
+        std::string typed;
+        std::string codes;
+    };
+    const Case cases[] = {
+        {"EUC-JP",
+         "\x9d"
+         "11;1/2/3\x07"
+         "4\x90"
+         "5\x9c"
+         "\xa4\xa2",
+         "4" + kana},
+        {"ISO-8859-1",
+         "\x9f"
+         "6\x9c"
+         "7",
+         "7"},
+        // 0x9D and 0x90 begin double-byte characters there.
+        {"SHIFT_JIS", "\x9d\x40", "\x9d\x40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codeset);
+        TerminalCharset charset(c.codeset);
+        ASSERT_FALSE(charset.isUtf8()) << "iconv without " << c.codeset;
+        InputDecoder decoder({}, charset);
+        std::deque<Event> events;
+        decoder.feed(c.typed, 0, events);
+        std::string codes;
+        for (const Event& event : events)
+            codes += event.bytes;
+        EXPECT_EQ(codes, c.codes);
+        EXPECT_EQ(decoder.takeDropped(), 0);
+    }
 }
 
 TEST(TerminalInput, OtherCodesetsGoThroughIconv) {

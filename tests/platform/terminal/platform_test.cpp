@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/codepage/cp932.h"
@@ -146,7 +149,17 @@ TEST_F(TerminalPlatformTest, AHangUpClosesTheWindowOnce) {
     EXPECT_FALSE(platform->waitEvent(platform->milliseconds() + 10));
 }
 
-TEST_F(TerminalPlatformTest, ATooSmallTerminalAsksForMoreRoomAndKeysStillArrive) {
+// Bytes typed on the terminal and not yet read by the program.
+int unread(const PseudoTerminal& pty) {
+    int count = 0;
+    ioctl(pty.slave(), FIONREAD, &count);
+    return count;
+}
+
+// While the terminal is too small the game stands still: waiting for an event blocks, keys
+// typed meanwhile are dropped, the millisecond counter leaves out the time stood still,
+// and the terminal made large enough again shows the screen whole.
+TEST_F(TerminalPlatformTest, ATooSmallTerminalStandsStillDroppingKeysUntilLargeEnough) {
     pty.resize(60, 20);
     open();
     platform->clear({0, 128, 0});
@@ -154,19 +167,76 @@ TEST_F(TerminalPlatformTest, ATooSmallTerminalAsksForMoreRoomAndKeysStillArrive)
     platform->flush();
     readScreen();
     EXPECT_EQ(screen.rowText(0).substr(0, 49), "Please make the terminal at least 80 x 24 (it is ");
-
-    pty.type("x");
-    const std::vector<Event> events = eventsWithin(5000);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].bytes, "x");
-
     draw(1, 0, u8"まだ見えない");
-    pty.resize(80, 24);
-    raise(SIGWINCH);
-    platform->eventWaiting();
+
+    using Clock = std::chrono::steady_clock;
+    constexpr auto heldSmall = std::chrono::milliseconds(200);
+    Clock::duration knownSmall{};
+    std::thread enlarger([&] {
+        pty.type("x\x1b[A1");
+        // Read by the program, which stands still: dropped.
+        for (int i = 0; i < 5000 && unread(pty) > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto from = Clock::now();
+        std::this_thread::sleep_for(heldSmall);
+        knownSmall = Clock::now() - from;
+        pty.resize(80, 24);
+        kill(getpid(), SIGWINCH);
+    });
+    const auto realStart = Clock::now();
+    const std::uint32_t start = platform->milliseconds();
+    const bool waiting = platform->eventWaiting();
+    const std::uint32_t elapsed = platform->milliseconds() - start;
+    const auto realElapsed = Clock::now() - realStart;
+    enlarger.join();
+    EXPECT_EQ(unread(pty), 0);
+    EXPECT_FALSE(waiting) << "a key typed while the terminal was too small was taken";
+    EXPECT_TRUE(eventsWithin(10).empty());
+    // The counter stood still at least while the terminal was known to be small.
+    using std::chrono::duration_cast;
+    using Ms = std::chrono::milliseconds;
+    EXPECT_LE(Ms(elapsed) + duration_cast<Ms>(knownSmall), duration_cast<Ms>(realElapsed) + Ms(2));
     readScreen();
     EXPECT_EQ(screen.rowText(0).substr(0, 12), "ぺけまる");
     EXPECT_EQ(screen.rowText(1).substr(0, 18), "まだ見えない");
+
+    pty.type("y");
+    const std::vector<Event> events = eventsWithin(5000);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].bytes, "y");
+}
+
+// Standing still, the game still ends by every way it ends today, and by Ctrl+C.
+TEST_F(TerminalPlatformTest, ATooSmallTerminalStillEnds) {
+    struct Way {
+        const char* what;
+        void (*end)(PseudoTerminal&);
+    };
+    const Way ways[] = {
+        {"Ctrl+C", [](PseudoTerminal& p) { p.type("\x03"); }},
+        {"SIGINT", [](PseudoTerminal&) { raise(SIGINT); }},
+        {"SIGTERM", [](PseudoTerminal&) { raise(SIGTERM); }},
+        {"SIGHUP", [](PseudoTerminal&) { raise(SIGHUP); }},
+        {"the terminal hanging up", [](PseudoTerminal& p) { p.closeMaster(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        PseudoTerminal small(70, 24);
+        TerminalOptions options;
+        options.inputFd = small.slave();
+        options.outputFd = small.slave();
+        options.messageFd = messages[1];
+        options.term = "xterm-256color";
+        options.codeset = "UTF-8";
+        platform = std::make_unique<TerminalPlatform>(options);
+        small.type("x");
+        way.end(small);
+        std::vector<EventKind> kinds;
+        for (const Event& event : eventsWithin(5000))
+            kinds.push_back(event.kind);
+        EXPECT_EQ(kinds, std::vector<EventKind>{EventKind::Close});
+        platform.reset();
+    }
 }
 
 TEST_F(TerminalPlatformTest, AMessageIsALineOnStandardErrorWithTheTerminalGivenBack) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/codepage/cp932.h"
@@ -141,6 +143,85 @@ TEST_F(TerminalProgramTest, ACompleteGameEndsWithTheExpectedRanking) {
     expected += '\x1a';
     EXPECT_EQ(utf8(readFile(directory / "RANK.DAT")), utf8(expected));
     EXPECT_TRUE(sameModes(program->terminal().modes(), program->modesBefore()));
+}
+
+// Strings a terminal answers with, written to the game's terminal at a question (by a
+// program querying the terminal, or a terminal's own reports): none of their digits is an
+// answer. The right answer is 4, which none of them holds.
+TEST_F(TerminalProgramTest, ControlStringsAtAQuestionAnswerNothing) {
+    writeFile(directory / "QUIZ.A", u8"4\r\n");
+    auto program = start();
+    ASSERT_TRUE(program->waitFor("HIT ANY KEY"));
+    program->type("a");
+    ASSERT_TRUE(program->waitFor("問題 1 "));
+    for (const char* string : {
+             "\x1b]11;rgb:1111/2222/3333\x1b\\",  // the background colour, ended by ST
+             "\x1b]10;rgb:1111/2222/3333\x07",    // the ink, ended by BEL
+             "\x1b]52;c;MTIzNTY3\x07",            // the clipboard
+             "\x1bP1$r0;1m\x1b\\",                // a DCS status report
+             "\xc2\x9d"
+             "11;rgb:1/2/3\xc2\x9c",  // OSC in its C1 form
+         }) {
+        program->type(string);
+    }
+    program->type("4");
+    ASSERT_TRUE(program->waitFor("○ 正解"));
+    program->type("q");
+}
+
+// Whether some state of the screen, as the output after `from` built it up byte by byte,
+// showed every one of `texts`.
+bool shownTogether(const std::string& output, std::size_t from,
+                   std::vector<std::string_view> texts) {
+    ScreenEmulator screen(80, 24, 1);
+    for (std::size_t i = from; i < output.size(); ++i) {
+        screen.feed(std::string_view(output).substr(i, 1));
+        const bool all = std::ranges::all_of(texts, [&](std::string_view text) {
+            for (int row = 0; row < 24; ++row) {
+                if (screen.rowText(row).find(text) != std::string::npos) return true;
+            }
+            return false;
+        });
+        if (all) return true;
+    }
+    return false;
+}
+
+// A terminal made smaller than 80 x 24 shows the request and the game stands still: a key
+// typed at a question is not taken, the two seconds after an answer do not run out; made
+// large again, the screen is whole and the game goes on where it stood.
+TEST_F(TerminalProgramTest, ATooSmallTerminalStandsTheGameStill) {
+    auto program = start();
+    ASSERT_TRUE(program->waitFor("HIT ANY KEY"));
+    program->type("a");
+    ASSERT_TRUE(program->waitFor("問題 1 "));
+
+    program->terminal().resize(70, 24);
+    ASSERT_TRUE(program->waitFor("Please make the terminal at least 80 x 24 (it is 70 x 24)"));
+    program->type("2");  // a wrong answer, if it were taken
+    ASSERT_TRUE(program->waitUntilTypedIsRead());
+    program->terminal().resize(80, 24);
+    // The screen is drawn from the top: its last row is there when the whole of it is.
+    ASSERT_TRUE(program->waitFor("5. choice 5"));
+    EXPECT_NE(program->rowShowing("問題 1 "), -1);
+    EXPECT_TRUE(program->screen().rowText(7).substr(20).starts_with("○ か× か、正しいのは？"))
+        << program->screen().rowText(7);
+    EXPECT_EQ(program->rowShowing("Please make"), -1);
+    program->type("1");
+    ASSERT_TRUE(program->waitFor("○ 正解")) << "the key typed while too small was taken";
+
+    // The feedback's two seconds: held small for longer, they have not run out when the
+    // terminal is large again. (The hold is of the game's clock, not of the machine's
+    // speed: however slowly the game runs, it must show the same.)
+    program->terminal().resize(80, 20);
+    ASSERT_TRUE(program->waitFor("Please make the terminal at least 80 x 24 (it is 80 x 20)"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const std::size_t mark = program->output().size();
+    program->terminal().resize(80, 24);
+    ASSERT_TRUE(program->waitFor("問題 2 "));
+    EXPECT_TRUE(shownTogether(program->output(), mark, {"問題 1 ", "○ 正解"}))
+        << "the wait ran on while the terminal was too small";
+    program->type("q");
 }
 
 // How the program is made to end, and what it shows before.

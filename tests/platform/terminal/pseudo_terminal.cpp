@@ -205,6 +205,17 @@ void ProgramOnTerminal::pump(int timeoutMs) {
     const std::string output = terminal_.read(timeoutMs);
     bells_ += static_cast<std::size_t>(std::count(output.begin(), output.end(), '\a'));
     screen_.feed(output);
+    output_ += output;
+}
+
+bool ProgramOnTerminal::waitUntilTypedIsRead(int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int unread = 0;
+        if (ioctl(terminal_.slave(), FIONREAD, &unread) != 0 || unread == 0) return true;
+        if (Clock::now() >= end) return false;
+        pump(std::min(10, millisecondsLeft(end)));
+    }
 }
 
 void ProgramOnTerminal::typeWhileReading(std::string_view bytes) {
@@ -260,6 +271,7 @@ int ProgramOnTerminal::waitForExit(int timeoutMs) {
         if (terminal_.master() >= 0) {
             for (std::string rest = terminal_.read(0); !rest.empty(); rest = terminal_.read(0)) {
                 screen_.feed(rest);
+                output_ += rest;
             }
         }
         return report.value;

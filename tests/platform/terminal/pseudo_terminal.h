@@ -66,6 +66,11 @@ class ProgramOnTerminal {
     bool waitFor(std::string_view utf8, int timeoutMs = 20000);
     // The first row showing `utf8`, or -1.
     int rowShowing(std::string_view utf8) const;
+    // Reads the program's output until the program has read everything typed; false when
+    // something is still unread after `timeoutMs`.
+    bool waitUntilTypedIsRead(int timeoutMs = 20000);
+    // Everything the program has written so far, as it came.
+    const std::string& output() const { return output_; }
     // Types `key` until the screen no longer shows `utf8` (a key typed while the program
     // empties its key queue is lost, so it is typed again after a while); false when the
     // screen still shows it after `attempts` tries.
@@ -95,6 +100,7 @@ class ProgramOnTerminal {
     int reports_ = -1;  // what the leader tells about the program
     bool exited_ = false;
     std::size_t bells_ = 0;
+    std::string output_;
 };
 
 // Whether two sets of terminal modes are the same in every flag and control character.

@@ -28,11 +28,13 @@ bool ambiguous(char32_t c) {
 
 }  // namespace
 
-ScreenEmulator::ScreenEmulator(int columns, int rows, int ambiguousWidth, EraseCharacters erase)
+ScreenEmulator::ScreenEmulator(int columns, int rows, int ambiguousWidth, EraseCharacters erase,
+                               EraseBackground background)
     : columns_(columns),
       rows_(rows),
       ambiguousWidth_(ambiguousWidth),
       erase_(erase),
+      background_(background),
       cells_(static_cast<std::size_t>(columns * rows)) {}
 
 ScreenEmulator::Cell& ScreenEmulator::at(int row, int column) {
@@ -166,13 +168,14 @@ void ScreenEmulator::csi(std::string_view parameters, char final) {
                     at(row_, c).text.empty() || (c + 1 < columns_ && at(row_, c + 1).text.empty());
                 if (wide && erase_ == EraseCharacters::KeepsWide) break;
                 eraseCell(row_, c);
+                at(row_, c).paper = erasedPaper();
             }
             break;
         case 'J':
             if (arg(0, 0) == 2) {
                 for (int r = 0; r < rows_; ++r) {
                     for (int c = 0; c < columns_; ++c)
-                        at(r, c) = Cell{" ", ink_, paper_};
+                        at(r, c) = Cell{" ", ink_, erasedPaper()};
                 }
             }
             break;
@@ -182,6 +185,10 @@ void ScreenEmulator::csi(std::string_view parameters, char final) {
         default:
             break;  // cursor shape, window operations: not seen in the cells
     }
+}
+
+ScreenEmulator::Color ScreenEmulator::erasedPaper() const {
+    return background_ == EraseBackground::Current ? paper_ : Color{};
 }
 
 void ScreenEmulator::sgr(const std::vector<int>& values) {

@@ -17,6 +17,9 @@ class ScreenEmulator {
     // and VTE do, or, like mlterm, leaving a wide character standing together with the
     // rest of the erased columns after it.
     enum class EraseCharacters { Columns, KeepsWide };
+    // What erasing (ED, ECH) fills the cells with: the current background (bce), or the
+    // terminal's default.
+    enum class EraseBackground { Current, Default };
 
     struct Color {
         int kind = 0;   // 0 the terminal's default, 1 direct (rgb), 2 palette index
@@ -31,7 +34,8 @@ class ScreenEmulator {
     };
 
     ScreenEmulator(int columns, int rows, int ambiguousWidth,
-                   EraseCharacters erase = EraseCharacters::Columns);
+                   EraseCharacters erase = EraseCharacters::Columns,
+                   EraseBackground background = EraseBackground::Current);
 
     void feed(std::string_view bytes);
 
@@ -54,12 +58,14 @@ class ScreenEmulator {
     void csi(std::string_view parameters, char final);
     void sgr(const std::vector<int>& values);
     void eraseCell(int row, int column);
+    Color erasedPaper() const;
     Cell& at(int row, int column);
 
     int columns_;
     int rows_;
     int ambiguousWidth_;
     EraseCharacters erase_;
+    EraseBackground background_;
     std::vector<Cell> cells_;
     int row_ = 0;
     int column_ = 0;

@@ -142,11 +142,11 @@ class WaylandWindow : public ::testing::Test {
     // Keys go to weston's window, which has the X focus, and on to its focused client.
     void type(const std::string& keys) { ASSERT_EQ(xdotool(keys), 0); }
 
-    void expectEndsWithStatusZero(const char* after) {
+    void expectEndsWithStatus(int status, const char* after) {
         ASSERT_TRUE(eventually([&] { return ended(); }, std::chrono::seconds(30)))
             << after << " did not end the program";
         ASSERT_TRUE(WIFEXITED(status_)) << status_;
-        EXPECT_EQ(WEXITSTATUS(status_), 0);
+        EXPECT_EQ(WEXITSTATUS(status_), status);
     }
 
     X11Session x11_;
@@ -183,7 +183,7 @@ TEST_F(WaylandWindow, PlaysFromTheTitleThroughSetNameEntryToAnAnswer) {
     type("key 2");
     ASSERT_TRUE(waitFor("wrong answer's mark", &Screen::wrongFeedback));
     kill(pid_, SIGTERM);
-    expectEndsWithStatusZero("SIGTERM");
+    expectEndsWithStatus(0, "SIGTERM");
 }
 
 // On an output of scale 2 the window shows at twice the grid's size, and Q at the title
@@ -194,7 +194,7 @@ TEST_F(WaylandWindow, OnAHiDpiOutputShowsTwiceAsLargeAndQuitsOnQ) {
     ASSERT_TRUE(waitFor("title screen", &Screen::title));
     RecordProperty("screenshot", saveShot("title"));
     type("key q");
-    expectEndsWithStatusZero("Q");
+    expectEndsWithStatus(0, "Q");
 }
 
 // Where the window gets no surface to draw in (SDL's Wayland driver with the framebuffer
@@ -202,7 +202,7 @@ TEST_F(WaylandWindow, OnAHiDpiOutputShowsTwiceAsLargeAndQuitsOnQ) {
 TEST_F(WaylandWindow, WithoutASurfaceTheStartUpReasonSaysSo) {
     start(1, {"SDL_FRAMEBUFFER_ACCELERATION=0"});
     if (IsSkipped() || HasFatalFailure()) return;
-    expectEndsWithStatusZero("the missing surface");
+    expectEndsWithStatus(1, "the missing surface");  // a start-up failure
     EXPECT_FALSE(cell_) << "a window was reported";
     EXPECT_NE(readBytes(errors_).find("pekemaru: cannot start: the window has no surface to "
                                       "draw in (SDL video driver wayland)"),

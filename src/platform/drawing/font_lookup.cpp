@@ -41,9 +41,10 @@ std::vector<std::string> japaneseFontCandidates() {
 
 }  // namespace pekemaru::platform
 
-// fontconfig leaks a little of the system configuration it parses on first use, and SDL
-// keeps its D-Bus connection (input methods) to the end; that is not ours to free, so the
-// leak checker of sanitized builds is told to let it pass.
+// fontconfig leaks a little of the system configuration it parses on first use, SDL
+// keeps its D-Bus connection (input methods) to the end, and glibc's newlocale(3) keeps
+// the folder list it builds from LOCPATH (where a locale that is not installed is found);
+// that is not ours to free, so the leak checker of sanitized builds is told to let it pass.
 #if defined(__SANITIZE_ADDRESS__)
 #define PEKEMARU_LEAK_CHECKED 1
 #elif defined(__has_feature)
@@ -53,6 +54,6 @@ std::vector<std::string> japaneseFontCandidates() {
 #endif
 #ifdef PEKEMARU_LEAK_CHECKED
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:argz_add_sep\n";
 }
 #endif

@@ -240,8 +240,12 @@ const std::vector<WayOut> waysOut{
          ASSERT_TRUE(p.waitFor("任意のキーを押してください"));
          const int row = p.rowShowing("中断しました");
          ASSERT_GE(row, 0);
+         // The title's loop (17, 18), or line 16 that draws "HIT ANY KEY": the frame
+         // showing it may be written in the step that ends line 16, and a key read in
+         // that same step (the program was held up between the two) counts to line 16.
          const std::string report = p.screen().rowText(row);
-         EXPECT_TRUE(report.find("[17行]") != std::string::npos ||
+         EXPECT_TRUE(report.find("[16行]") != std::string::npos ||
+                     report.find("[17行]") != std::string::npos ||
                      report.find("[18行]") != std::string::npos)
              << report;
          p.type("x");

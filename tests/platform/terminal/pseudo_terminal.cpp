@@ -255,16 +255,16 @@ bool ProgramOnTerminal::waitFor(std::string_view utf8, int timeoutMs) {
     return true;
 }
 
-bool ProgramOnTerminal::typeUntilGone(std::string_view key, std::string_view utf8, int attempts) {
-    for (int i = 0; i < attempts; ++i) {
+int ProgramOnTerminal::typeUntilGone(std::string_view key, std::string_view utf8, int attempts) {
+    for (int typed = 1; typed <= attempts; ++typed) {
         type(key);
         const auto end = Clock::now() + std::chrono::milliseconds(3000);
         while (Clock::now() < end) {
             pump(millisecondsLeft(end));
-            if (rowShowing(utf8) < 0) return true;
+            if (rowShowing(utf8) < 0) return typed;
         }
     }
-    return false;
+    return 0;
 }
 
 int ProgramOnTerminal::waitForExit(int timeoutMs) {

@@ -41,6 +41,7 @@ platform::BackendChoice backendFor(launch::Display display) {
             return platform::BackendChoice::Window;
         case launch::Display::Terminal:
             return platform::BackendChoice::Terminal;
+        case launch::Display::Web:
         case launch::Display::Automatic:
             break;
     }
@@ -49,6 +50,7 @@ platform::BackendChoice backendFor(launch::Display display) {
 
 // Why no backend could be had: the window's reason, the terminal's, or both.
 std::string whyNoBackend(const platform::OpenProblems& problems) {
+    if (!problems.web.empty()) return problems.web;
     if (problems.window.empty()) return problems.terminal;
     if (problems.terminal.empty()) return problems.window;
     return problems.window + ", and " + problems.terminal;
@@ -142,11 +144,19 @@ int play(const launch::GameCommand& command, const std::string& program) {
     const std::string dialogTitle = program + ".EXE";
     platform::OpenProblems problems;
     std::unique_ptr<platform::Platform> platform =
-        platform::openPlatform(backendFor(command.display), program, problems);
+        command.display == launch::Display::Web
+            ? platform::openWebPlatform(command.webFd, problems)
+            : platform::openPlatform(backendFor(command.display), program, problems);
     if (!platform) {
+        const std::string cause = program + ": cannot start: " + whyNoBackend(problems);
+        // A game for the classroom server has no display of its own to show a message
+        // box on: its standard error goes to the server.
+        if (command.display == launch::Display::Web) {
+            writeLine(stderr, cause);
+            return launch::exitFailure;
+        }
         // The start-up message and its cause; the status tells launchers and scripts.
-        reportStartupFailure(nullptr, dialogTitle, StartupFailure::Other,
-                             program + ": cannot start: " + whyNoBackend(problems));
+        reportStartupFailure(nullptr, dialogTitle, StartupFailure::Other, cause);
         return launch::exitFailure;
     }
     RunNotes notes;

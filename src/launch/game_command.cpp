@@ -1,6 +1,8 @@
 #include "launch/game_command.h"
 
 #include <array>
+#include <string>
+#include <string_view>
 
 #include "launch/command_line.h"
 
@@ -8,13 +10,33 @@ namespace pekemaru::launch {
 
 namespace {
 
-constexpr std::array<OptionDefinition, 5> gameOptions{{
+constexpr std::array<OptionDefinition, 6> gameOptions{{
     {"help", 'h'},
     {"version", 'V'},
     {"window"},
     {"terminal"},
     {"user-folder"},
+    // Internal, for the classroom server: play over its socket. Not in the usage.
+    {"web-fd", '\0', true},
 }};
+
+// The descriptor of --web-fd: a decimal number; -1 when it is none.
+int descriptorNumber(const std::string& text) {
+    if (text.empty() || text.size() > 9) return -1;
+    int number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+std::string optionValue(const ParsedArguments& parsed, std::string_view name) {
+    for (const GivenOption& option : parsed.options) {
+        if (option.name == name) return option.value;
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -38,6 +60,14 @@ GameCommand readGameCommand(std::span<const std::string> arguments) {
     }
     if (parsed.has("window") && parsed.has("terminal")) {
         return mistake("'--window' and '--terminal' exclude each other");
+    }
+    if (parsed.has("web-fd")) {
+        if (parsed.has("window") || parsed.has("terminal")) {
+            return mistake("'--web-fd' excludes '--window' and '--terminal'");
+        }
+        command.webFd = descriptorNumber(optionValue(parsed, "web-fd"));
+        if (command.webFd < 0) return mistake("'--web-fd' takes a descriptor number");
+        command.display = Display::Web;
     }
     if (parsed.has("window")) command.display = Display::Window;
     if (parsed.has("terminal")) command.display = Display::Terminal;

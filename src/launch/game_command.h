@@ -6,13 +6,14 @@
 // What the command line of the game asks for.
 namespace pekemaru::launch {
 
-enum class Display { Automatic, Window, Terminal };
+enum class Display { Automatic, Window, Terminal, Web };
 
 struct GameCommand {
     enum class Action { Play, Help, Version, Mistake };
     Action action = Action::Play;
     Display display = Display::Automatic;
     std::string folder;       // where to play, when given
+    int webFd = -1;           // for Web: the classroom server's socket (--web-fd, internal)
     bool userFolder = false;  // play in the per-user play folder (no FOLDER given)
     std::string mistake;      // for Mistake: what is wrong, in plain words
 };

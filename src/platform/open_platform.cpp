@@ -1,9 +1,13 @@
 #include "platform/open_platform.h"
 
+#include <sys/socket.h>
+
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/terminal/backend.h"
+#include "platform/web/backend.h"
 #include "platform/window/backend.h"
 
 namespace pekemaru::platform {
@@ -29,6 +33,18 @@ std::unique_ptr<Platform> openPlatform(BackendChoice choice, const std::string& 
         if (choice == BackendChoice::Window) return nullptr;
     }
     return openTerminalPlatform(problems.terminal);
+}
+
+std::unique_ptr<Platform> openWebPlatform(int fd, OpenProblems& problems) {
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_SEQPACKET) {
+        problems.web = "descriptor " + std::to_string(fd) + " is no packet socket";
+        return nullptr;
+    }
+    WebOptions options;
+    options.fd = fd;
+    return std::make_unique<WebPlatform>(std::move(options));
 }
 
 }  // namespace pekemaru::platform

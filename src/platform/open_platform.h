@@ -14,6 +14,7 @@ enum class BackendChoice { Automatic, Window, Terminal };
 struct OpenProblems {
     std::string window;    // why the window could not be opened; empty when it was not tried
     std::string terminal;  // why the terminal could not be used; empty when it was not tried
+    std::string web;       // why the classroom server's socket cannot be used
 };
 
 // The backend for this run: the window where a display can be opened, else the terminal
@@ -22,6 +23,10 @@ struct OpenProblems {
 // the terminal was taken because the window could not be opened).
 std::unique_ptr<Platform> openPlatform(BackendChoice choice, const std::string& title,
                                        OpenProblems& problems);
+
+// The backend of a game in a browser, over the classroom server's socket `fd` (a
+// SOCK_SEQPACKET socket); nullptr, with `problems.web` saying why, when `fd` is none.
+std::unique_ptr<Platform> openWebPlatform(int fd, OpenProblems& problems);
 
 // The window title: the base name of the program's file (as invoked, else as the system
 // reports it), cut at its first ".".

@@ -56,8 +56,9 @@ TEST(SampleSet, HoldsThirtyOrMoreQuestionsThatFitTheScreen) {
 
 TEST(SampleSet, LoadsAndIsAsked) {
     ScratchDirectory directory;
+    // The files only: the data folder also holds the classroom's page, a folder.
     for (const fs::directory_entry& entry : fs::directory_iterator(sampleDirectory)) {
-        fs::copy_file(entry.path(), entry.path().filename());
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), entry.path().filename());
     }
     std::vector<std::string> known;
     for (const std::string& q : linesOf("SAMPLE.Q"))

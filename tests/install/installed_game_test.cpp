@@ -19,10 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The names of the files of a folder (the data folder also holds the classroom's page, a
+// folder, which the game does not copy).
 std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file()) names.insert(entry.path().filename().string());
+    }
     return names;
 }
 

@@ -84,6 +84,12 @@ TEST(GameCommand, WhatTheGamesArgumentsAskFor) {
         {{"--user-folder", "quiz"}, Action::Mistake, automatic, "", false},
         {{"a", "b"}, Action::Mistake, automatic, "", false},
         {{""}, Action::Mistake, automatic, "", false},
+        {{"--web-fd=3", "quiz"}, Action::Play, Display::Web, "quiz", false},
+        {{"--web-fd", "12"}, Action::Play, Display::Web, "", true},
+        {{"--web-fd=3", "--terminal"}, Action::Mistake, automatic, "", false},
+        {{"--web-fd=-1"}, Action::Mistake, automatic, "", false},
+        {{"--web-fd=3x"}, Action::Mistake, automatic, "", false},
+        {{"--web-fd="}, Action::Mistake, automatic, "", false},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -98,6 +104,8 @@ TEST(GameCommand, WhatTheGamesArgumentsAskFor) {
         EXPECT_EQ(command.folder, c.folder);
         EXPECT_EQ(command.userFolder, c.userFolder);
     }
+    // The classroom's option is for the server only: the usage does not name it.
+    EXPECT_EQ(gameUsage().find("web"), std::string::npos);
 }
 
 }  // namespace

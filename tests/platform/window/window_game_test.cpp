@@ -40,8 +40,11 @@ fs::path freshFolder(const std::string& name, const char* data) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     if (data != nullptr) {
-        for (const fs::directory_entry& entry : fs::directory_iterator(data))
-            fs::copy_file(entry.path(), folder / entry.path().filename());
+        // The files only: the data folder also holds the classroom's page, a folder.
+        for (const fs::directory_entry& entry : fs::directory_iterator(data)) {
+            if (entry.is_regular_file())
+                fs::copy_file(entry.path(), folder / entry.path().filename());
+        }
     }
     return folder;
 }

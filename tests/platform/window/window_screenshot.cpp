@@ -45,8 +45,10 @@ int main(int argc, char** argv) {
         fs::temp_directory_path() / ("pekemaru-shot-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    for (const fs::directory_entry& entry : fs::directory_iterator(argv[2]))
-        fs::copy_file(entry.path(), folder / entry.path().filename());
+    // The files only: the data folder also holds the classroom's page, a folder.
+    for (const fs::directory_entry& entry : fs::directory_iterator(argv[2])) {
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), folder / entry.path().filename());
+    }
     const pid_t pid = startProgram(argv[1], folder, folder / "stderr.txt");
     KillOnExit guard{pid};
 

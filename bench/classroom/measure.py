@@ -1,0 +1,270 @@
+"""The measurements of measure-classroom (see there)."""
+
+import argparse
+import asyncio
+import glob
+import os
+import pty
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, sys.argv[1])
+from classroom_support import Page, Server  # noqa: E402
+from scripted_player import Screen, title, write_question_set  # noqa: E402
+
+arguments = argparse.ArgumentParser()
+arguments.add_argument("tests")
+arguments.add_argument("--games", type=int, default=60)
+arguments.add_argument("--idle", type=float, default=10.0)
+options = arguments.parse_args()
+SERVER = os.environ["CLASSROOM_SERVER"]
+GAME = os.environ["CLASSROOM_GAME"]
+
+
+def switches(pid):
+    """Context switches of every thread of a process."""
+    total = 0
+    for status in glob.glob(f"/proc/{pid}/task/*/status"):
+        try:
+            with open(status) as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except FileNotFoundError:
+            pass
+    return total
+
+
+def memory(pid):
+    """Pss and Rss in MB."""
+    values = {}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            parts = line.split()
+            if parts[0] in ("Pss:", "Rss:"):
+                values[parts[0][:-1]] = int(parts[1]) / 1024
+    return values["Pss"], values["Rss"]
+
+
+def children(pid):
+    with open(f"/proc/{pid}/task/{pid}/children") as f:
+        return [int(p) for p in f.read().split()]
+
+
+async def wait_screen(page, screen, condition):
+    while not condition(screen):
+        screen.apply(await page.receive())
+
+
+async def classroom(folder):
+    with Server(SERVER, folder=folder, args=["--max-games", str(options.games + 1)]) as server:
+        start = time.perf_counter()
+        pages = await asyncio.gather(*(Page.open(server) for _ in range(options.games)))
+        screens = [Screen() for _ in pages]
+
+        async def first(page, screen):
+            message = await page.receive()
+            screen.apply(message)
+            return time.perf_counter()
+        firsts = await asyncio.gather(*(first(p, s) for p, s in zip(pages, screens)))
+        await asyncio.gather(*(wait_screen(p, s, title) for p, s in zip(pages, screens)))
+        titled = time.perf_counter()
+        ready = max(firsts) - start
+        print(f"{options.games} games: every first screen {ready * 1000:.0f} ms after the "
+              f"connections began; every title screen after {titled - start:.2f} s "
+              "(the opening screen plays first)")
+
+        games = children(server.process.pid)
+        pids = [server.process.pid] + games
+        before = {pid: switches(pid) for pid in pids}
+        await asyncio.sleep(options.idle)  # every student waits at the title for a key
+        after = {pid: switches(pid) for pid in pids}
+        server_rate = (after[pids[0]] - before[pids[0]]) / options.idle
+        games_rate = sum(after[p] - before[p] for p in games) / options.idle
+        print(f"idle at the title, {options.idle:.0f} s: server {server_rate:.1f} wake-ups/s, "
+              f"all {len(games)} games together {games_rate:.1f} wake-ups/s")
+
+        pss = [memory(p)[0] for p in games]
+        server_pss, server_rss = memory(pids[0])
+        print(f"memory: game Pss median {statistics.median(pss):.2f} MB "
+              f"(max {max(pss):.2f}), Rss {memory(games[0])[1]:.1f} MB; "
+              f"server Pss {server_pss:.2f} MB, Rss {server_rss:.1f} MB")
+
+        # Bytes of the web messages from the key that leaves the title to question 1.
+        page, screen = pages[0], screens[0]
+        counted, framed = screen.bytes_received, screen.wire_bytes
+        await page.send(0x40, " ")
+        from scripted_player import question
+        await wait_screen(page, screen, question(1))
+        print(f"bytes on the wire, title to question 1: web {screen.bytes_received - counted} "
+              f"in messages, {screen.wire_bytes - framed} with their WebSocket frame headers")
+        # A key's way through the server and the game without a browser: a scripted
+        # page at set-name entry, where each key is echoed.
+        page, screen = pages[1], screens[1]
+        await page.send(0x40, "F")
+        await wait_screen(page, screen, lambda s: s.line_input)
+        await asyncio.sleep(0.5)
+        while True:
+            try:
+                screen.apply(await asyncio.wait_for(page.socket.recv(), 0.3))
+            except asyncio.TimeoutError:
+                break
+        trips = []
+        for _ in range(40):
+            sent = time.perf_counter()
+            await page.send(0x40, "a" if len(trips) < 20 else "\b")
+            await page.receive()
+            trips.append((time.perf_counter() - sent) * 1000)
+            while True:
+                try:
+                    await asyncio.wait_for(page.socket.recv(), 0.05)
+                except asyncio.TimeoutError:
+                    break
+        trips.sort()
+        print(f"key to its echo through server and game, scripted page (n={len(trips)}): "
+              f"median {statistics.median(trips):.2f} ms, p95 {trips[int(0.95 * len(trips))]:.2f} ms")
+        await teacher_latency(server, folder)
+        latency_in_browser(server)
+        for p in pages:
+            await p.close()
+
+
+async def teacher_latency(server, folder):
+    """RANK.DAT rewritten as a game does (a new file renamed over it) to the teacher's
+    view being sent the new ranking."""
+    import json
+    import websockets
+    delays = []
+    async with websockets.connect(f"ws://127.0.0.1:{server.port}/teacher/ws",
+                                  origin=server.base) as teacher:
+        await teacher.recv()
+        for k in range(10):
+            name = f"先生{k}"
+            rows = b"".join((name if i == 0 else "ぴよたろう").encode("cp932") +
+                            b"\r\n " + str(100 - i).encode() + b" \r\n" for i in range(10))
+            with open(os.path.join(folder, "RANK.NEW"), "wb") as f:
+                f.write(rows + b"\x1a")
+            written = time.perf_counter()
+            os.rename(os.path.join(folder, "RANK.NEW"), os.path.join(folder, "RANK.DAT"))
+            while True:
+                state = json.loads(await teacher.recv())
+                if state["ranking"] and state["ranking"][0]["name"] == name:
+                    break
+            delays.append((time.perf_counter() - written) * 1000)
+    print(f"RANK.DAT rewritten to the teacher's view updated (n=10): median "
+          f"{statistics.median(delays):.1f} ms, max {max(delays):.1f} ms")
+
+
+def terminal_bytes(folder):
+    """The terminal game's bytes from the key that leaves the title to question 1."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(folder)
+        os.environ.update(TERM="xterm-256color", LINES="24", COLUMNS="80")
+        os.execv(GAME, [GAME, "--terminal", folder])
+    import fcntl
+    import struct
+    import termios
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+
+    def read_until(text, limit):
+        data = b""
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([fd], [], [], 0.1)
+            if ready:
+                data += os.read(fd, 65536)
+                if text and text in data:
+                    return data
+        return data
+    read_until(b"HIT ANY KEY", 20)
+    read_until(None, 0.5)
+    pss = memory(pid)[0]
+    os.write(fd, b" ")
+    data = read_until("得点".encode("utf-8"), 20)
+    data += read_until(None, 1.0)
+    os.kill(pid, signal.SIGTERM)
+    os.waitpid(pid, 0)
+    return len(data), pss
+
+
+def latency_in_browser(server):
+    """In Chromium, one more game beside the others, at set-name entry: every key typed is
+    echoed on the screen."""
+    from browser_test import chromium
+    from selenium.webdriver.common.action_chains import ActionChains
+    profile = tempfile.mkdtemp()
+    # A page that is not shown on a screen is otherwise treated as in the background.
+    driver = chromium(profile, extra_flags=os.environ.get("BENCH_FLAGS", "").split())
+    try:
+        # Every key's time, and the time the page has drawn each message from the game
+        # (its handler done) and the frame after it.
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.keyTimes = []; window.drawTimes = []; window.frameTimes = [];
+            window.addEventListener('keydown', (e) => keyTimes.push(e.timeStamp), true);
+            window.sendTimes = [];
+            const send = WebSocket.prototype.send;
+            WebSocket.prototype.send = function (data) {
+              sendTimes.push([performance.now(), new Uint8Array(data.buffer || data)[0]]);
+              return send.call(this, data);
+            };
+            const add = WebSocket.prototype.addEventListener;
+            WebSocket.prototype.addEventListener = function (type, listener, ...rest) {
+              if (type !== 'message') return add.call(this, type, listener, ...rest);
+              return add.call(this, type, (event) => {
+                listener(event);
+                const drawn = performance.now();
+                drawTimes.push(drawn);
+                requestAnimationFrame(() => frameTimes.push([drawn, performance.now()]));
+              }, ...rest);
+            };"""})
+        driver.get(server.base + "/")
+        screen = lambda: driver.execute_script(
+            "return Array.from({length: 24}, (_, r) => "
+            "document.getElementById('row-' + r).textContent)")
+        deadline = time.monotonic() + 30
+        while "HIT ANY KEY" not in screen()[14] and time.monotonic() < deadline:
+            time.sleep(0.05)
+        latencies, frames = [], []
+        for n in range(40):
+            # On the title, F opens set-name entry: each key after it is echoed at once.
+            keys_before = driver.execute_script("return keyTimes.length")
+            ActionChains(driver).send_keys("F" if n == 0 else "a").perform()
+            time.sleep(0.3 if n else 1.5)
+            if n == 0:
+                continue
+            key, draws, framed = driver.execute_script(
+                "return [keyTimes[arguments[0]], drawTimes, frameTimes]", keys_before)
+            after = [d for d in draws if d > key]
+            if after:
+                latencies.append(after[0] - key)
+                frame = [f for d, f in framed if d == after[0]]
+                if frame:
+                    frames.append(frame[0] - key)
+        latencies.sort()
+        frames.sort()
+        p95 = lambda xs: xs[min(len(xs) - 1, int(0.95 * len(xs)))]
+        print(f"key to cell drawn in the page (n={len(latencies)}): median "
+              f"{statistics.median(latencies):.1f} ms, p95 {p95(latencies):.1f} ms; "
+              f"to the frame after it: median {statistics.median(frames):.1f} ms, "
+              f"p95 {p95(frames):.1f} ms")
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+folder = tempfile.mkdtemp(prefix="classroom-bench-")
+try:
+    write_question_set(folder)
+    asyncio.run(classroom(folder))
+    terminal, terminal_pss = terminal_bytes(folder)
+    print(f"bytes on the wire, title to question 1: terminal {terminal} "
+          f"(TERM=xterm-256color, 80 x 24); terminal game Pss {terminal_pss:.2f} MB")
+finally:
+    shutil.rmtree(folder, ignore_errors=True)

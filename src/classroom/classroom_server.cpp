@@ -1,0 +1,487 @@
+#include "classroom/classroom_server.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
+
+#include "classroom/carrier.h"
+#include "classroom/folder_entry.h"
+#include "classroom/join_addresses.h"
+#include "classroom/qr_code.h"
+#include "classroom/secrets.h"
+#include "classroom/web_texts.h"
+
+namespace pekemaru::classroom {
+
+namespace {
+
+constexpr auto acceptPause = std::chrono::milliseconds(100);
+constexpr auto teacherPushDelay = std::chrono::milliseconds(50);
+// A game told to end gets this long before SIGTERM, and this long before SIGKILL.
+constexpr auto endBound = std::chrono::milliseconds(2000);
+constexpr auto killBound = std::chrono::milliseconds(5000);
+constexpr std::size_t soundLimit = 16 << 20;
+constexpr std::size_t fontLimit = 32 << 20;
+constexpr const char* teacherCookie = "pekemaru-teacher";
+
+// The sounds a game plays, served from the play folder by these names only.
+constexpr std::array<std::string_view, 3> soundNames{"o.wav", "x.wav", "no.wav"};
+
+std::string messageOf(std::uint8_t type, std::string_view text) {
+    std::string message(1, static_cast<char>(type));
+    message += text;
+    return message;
+}
+
+Response plainResponse(const Request& request, http::status status, std::string text) {
+    Response response{status, request.version()};
+    response.set(http::field::content_type, "text/plain; charset=utf-8");
+    response.body() = std::move(text) + "\n";
+    response.keep_alive(request.keep_alive());
+    return response;
+}
+
+Response fileResponse(const Request& request, const std::string& type, std::string bytes) {
+    Response response{http::status::ok, request.version()};
+    response.set(http::field::content_type, type);
+    response.set(http::field::cache_control, "no-cache");
+    response.body() = std::move(bytes);
+    response.keep_alive(request.keep_alive());
+    return response;
+}
+
+// Whether a WebSocket request comes from a page this server served: its Origin must name
+// the Host it asked. Browsers always send Origin; a request without one is refused too.
+bool sameOrigin(const Request& request) {
+    const auto origin = request.find(http::field::origin);
+    const auto host = request.find(http::field::host);
+    if (origin == request.end() || host == request.end() || host->value().empty()) return false;
+    return origin->value() == "http://" + std::string(host->value());
+}
+
+// The most descriptors this process may have, raised to the hard limit.
+std::size_t raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+}
+
+}  // namespace
+
+ClassroomServer::ClassroomServer(asio::io_context& io, ClassroomOptions options, GameLaunch launch,
+                                 ServedFiles files)
+    : io_(io),
+      options_(std::move(options)),
+      launch_(std::move(launch)),
+      files_(std::move(files)),
+      acceptor_(io),
+      acceptRetry_(io),
+      endSignals_(io, SIGINT, SIGTERM),
+      childSignals_(io, SIGCHLD),
+      teacherPush_(io),
+      reaper_(io),
+      ranking_(io, [this](const std::vector<RankingRow>&) { pushTeacherState(); }),
+      connections_(std::make_shared<int>(0)) {
+    limits_.hold = options_.hold;
+    // Every game takes two descriptors at most (its socket and its connection); what is
+    // left goes to connections still being answered or refused.
+    const std::size_t descriptors = raiseDescriptorLimit();
+    const std::size_t reserve = 64 + 2 * static_cast<std::size_t>(options_.maxGames);
+    maxConnections_ =
+        descriptors > reserve + 64 ? std::min<std::size_t>(descriptors - reserve, 4096) : 64;
+}
+
+std::string ClassroomServer::listen() {
+    beast::error_code error;
+    const asio::ip::address address = asio::ip::make_address(options_.listenHost, error);
+    if (error) return "'" + options_.listenHost + "' is not an address to listen on";
+    tcp::endpoint endpoint(address, options_.listenPort);
+    acceptor_.open(endpoint.protocol(), error);
+    if (error && options_.listenHost == "::") {
+        // No IPv6 on this machine: every IPv4 address instead.
+        options_.listenHost = "0.0.0.0";
+        endpoint = tcp::endpoint(asio::ip::address_v4::any(), options_.listenPort);
+        error = {};
+        acceptor_.open(endpoint.protocol(), error);
+    }
+    if (error) return "cannot open a socket: " + error.message();
+    acceptor_.set_option(asio::socket_base::reuse_address(true), error);
+    if (endpoint.protocol() == tcp::v6()) acceptor_.set_option(asio::ip::v6_only(false), error);
+    acceptor_.bind(endpoint, error);
+    if (error) {
+        return "cannot listen on " + options_.listenHost + " port " +
+               std::to_string(options_.listenPort) + ": " + error.message();
+    }
+    acceptor_.listen(asio::socket_base::max_listen_connections, error);
+    if (error) return "cannot listen: " + error.message();
+    const std::vector<std::string> urls = joinUrls();
+    qrSvg_ = qrAsSvg(makeQrCode(urls.front()));
+    return {};
+}
+
+unsigned short ClassroomServer::port() const {
+    beast::error_code error;
+    return acceptor_.local_endpoint(error).port();
+}
+
+std::vector<std::string> ClassroomServer::joinUrls() const {
+    return joinAddresses(options_.listenHost, port());
+}
+
+void ClassroomServer::start() {
+    endSignals_.async_wait([this](beast::error_code error, int) {
+        if (!error) shutdown();
+    });
+    const auto onChild = [this](auto&& self) -> void {
+        childSignals_.async_wait([this, self](beast::error_code error, int) {
+            if (error) return;
+            reaper_.reap();
+            self(self);
+        });
+    };
+    onChild(onChild);
+    std::string problem;
+    if (!ranking_.start(problem)) std::fprintf(stderr, "pekemaru-classroom: %s\n", problem.c_str());
+    accept();
+}
+
+void ClassroomServer::accept() {
+    if (ending_) return;
+    acceptor_.async_accept([this](beast::error_code error, tcp::socket socket) {
+        if (ending_) return;
+        if (error) {
+            // Out of descriptors or memory: pause instead of spinning on the error.
+            acceptRetry_.expires_after(acceptPause);
+            acceptRetry_.async_wait([this](beast::error_code) { accept(); });
+            return;
+        }
+        if (static_cast<std::size_t>(connections_.use_count()) > maxConnections_) {
+            beast::error_code ignored;
+            socket.close(ignored);  // more connections than the server can answer
+        } else {
+            // Each message is a key or a screen's change: sent at once, never held back
+            // to be joined with the next.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            const auto connection = std::make_shared<HttpConnection>(
+                std::move(socket),
+                [this](const std::shared_ptr<HttpConnection>& c, Request&& r) {
+                    route(c, std::move(r));
+                },
+                connections_);
+            connection->start();
+        }
+        accept();
+    });
+}
+
+void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, Request&& request) {
+    if (ending_) return;
+    const std::string target(request.target());
+    const std::size_t question = target.find('?');
+    const std::string path = target.substr(0, question);
+    const std::string query = question == std::string::npos ? "" : target.substr(question + 1);
+    const bool get = request.method() == http::verb::get;
+    const bool head = request.method() == http::verb::head;
+    if (!get && !head) {
+        Response response = plainResponse(request, http::status::method_not_allowed,
+                                          "Only GET and HEAD are served");
+        response.set(http::field::allow, "GET, HEAD");
+        response.prepare_payload();
+        connection->respond(std::move(response));
+        return;
+    }
+    const bool upgrade = websocket::is_upgrade(request);
+    const auto answer = [&](Response response) {
+        response.set("X-Content-Type-Options", "nosniff");
+        response.set("X-Frame-Options", "DENY");
+        response.set("Referrer-Policy", "no-referrer");
+        response.prepare_payload();
+        if (head) {
+            const auto length = response.body().size();
+            response.body().clear();
+            response.content_length(length);
+        }
+        connection->respond(std::move(response));
+    };
+    const auto refuseSocket = [&](http::status status, std::string why) {
+        Response response = plainResponse(request, status, std::move(why));
+        response.keep_alive(false);
+        answer(std::move(response));
+    };
+
+    if (path == "/ws") {
+        if (!upgrade) return refuseSocket(http::status::bad_request, "This is a WebSocket");
+        if (!sameOrigin(request)) {
+            return refuseSocket(http::status::forbidden, "Only the classroom's own page may play");
+        }
+        return openGame(connection, std::move(request), queryValue(query, "token"));
+    }
+    if (path == "/teacher" || path.starts_with("/teacher/")) {
+        const std::string given = queryValue(query, "token");
+        if (!teacherAllowed(request, given)) {
+            return answer(plainResponse(request, http::status::forbidden,
+                                        "The teacher's view wants its token: /teacher?token=..."));
+        }
+        if (path == "/teacher/ws") {
+            if (!upgrade) return refuseSocket(http::status::bad_request, "This is a WebSocket");
+            if (!sameOrigin(request)) {
+                return refuseSocket(http::status::forbidden, "Only the teacher's page may watch");
+            }
+            return openTeacherFeed(connection, std::move(request));
+        }
+        std::optional<Response> response;
+        if (path == "/teacher") {
+            const auto found = files_.teacher.find("/teacher/teacher.html");
+            if (found != files_.teacher.end()) {
+                response = fileResponse(request, found->second.contentType, found->second.bytes);
+                response->set("Content-Security-Policy",
+                              "default-src 'self'; img-src 'self'; connect-src 'self'");
+            }
+        } else if (path == "/teacher/qr.svg") {
+            response = fileResponse(request, "image/svg+xml", qrSvg_);
+        } else if (path == "/teacher/state") {
+            response = fileResponse(request, "application/json", teacherState());
+        } else if (const auto found = files_.teacher.find(path); found != files_.teacher.end()) {
+            response = fileResponse(request, found->second.contentType, found->second.bytes);
+        }
+        if (!response) return answer(plainResponse(request, http::status::not_found, "Not found"));
+        if (!options_.teacherToken.empty() && !given.empty()) {
+            // The page's own requests then need no token in their address.
+            response->set(http::field::set_cookie, std::string(teacherCookie) + "=" + given +
+                                                       "; Path=/teacher; HttpOnly; "
+                                                       "SameSite=Strict");
+        }
+        return answer(std::move(*response));
+    }
+    if (path.starts_with("/sound/")) {
+        std::optional<Response> response = soundFile(path.substr(7));
+        if (!response) return answer(plainResponse(request, http::status::not_found, "Not found"));
+        response->version(request.version());
+        response->keep_alive(request.keep_alive());
+        return answer(std::move(*response));
+    }
+    if (path == "/font/ipag.ttf") {
+        if (!font_) font_ = readWholeFile(files_.font, fontLimit);
+        if (!font_) return answer(plainResponse(request, http::status::not_found, "No font"));
+        Response response = fileResponse(request, "font/ttf", *font_);
+        response.set(http::field::cache_control, "max-age=86400");
+        return answer(std::move(response));
+    }
+    const auto found = files_.page.find(path == "/" ? "/index.html" : path);
+    if (found != files_.page.end()) {
+        return answer(fileResponse(request, found->second.contentType, found->second.bytes));
+    }
+    answer(plainResponse(request, http::status::not_found, "Not found"));
+}
+
+std::optional<Response> ClassroomServer::soundFile(const std::string& name) const {
+    if (std::find(soundNames.begin(), soundNames.end(), name) == soundNames.end()) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> found = entryNamed(name);
+    if (!found) return std::nullopt;
+    std::optional<std::string> bytes = readWholeFile(*found, soundLimit);
+    if (!bytes) return std::nullopt;
+    Response response{http::status::ok, 11};
+    response.set(http::field::content_type, "audio/wav");
+    response.set(http::field::cache_control, "no-cache");
+    response.body() = std::move(*bytes);
+    return response;
+}
+
+bool ClassroomServer::teacherAllowed(const Request& request, const std::string& queryToken) const {
+    if (options_.teacherToken.empty()) return true;
+    if (!queryToken.empty()) return sameSecret(queryToken, options_.teacherToken);
+    const auto cookie = request.find(http::field::cookie);
+    if (cookie == request.end()) return false;
+    const auto header = cookie->value();
+    const std::string given =
+        cookieValue(std::string_view(header.data(), header.size()), teacherCookie);
+    return !given.empty() && sameSecret(given, options_.teacherToken);
+}
+
+void ClassroomServer::openGame(const std::shared_ptr<HttpConnection>& connection, Request&& request,
+                               const std::string& token) {
+    auto socket = std::make_shared<WebSocket>(connection->takeForWebSocket());
+    socket->set_option(
+        websocket::stream_base::timeout{std::chrono::seconds(10), options_.idleTimeout, true});
+    socket->read_message_max(carrier::maxMessage);
+    auto shared = std::make_shared<Request>(std::move(request));
+    const std::string address = connection->remoteAddress();
+    const std::shared_ptr<void> ticket = connection->ticket();
+    socket->async_accept(*shared,
+                         [this, socket, shared, address, token, ticket](beast::error_code error) {
+                             if (error || ending_) return;
+                             auto page = std::make_shared<PageLink>(std::move(*socket), true);
+                             page->keep(ticket);
+                             if (!token.empty()) {
+                                 if (const auto session = sessionWithToken(token)) {
+                                     session->attach(page);
+                                     return;
+                                 }
+                             }
+                             startGameFor(page, address);
+                         });
+}
+
+void ClassroomServer::startGameFor(const std::shared_ptr<PageLink>& page,
+                                   const std::string& address) {
+    const auto refuse = [&](const std::string& why) {
+        page->start({});
+        page->finish(messageOf(carrier::notice, why));
+    };
+    if (sessions_.size() >= static_cast<std::size_t>(options_.maxGames)) {
+        return refuse("The classroom is full: " + std::to_string(options_.maxGames) +
+                      " games are being played. Try again when one has ended.");
+    }
+    if (options_.perAddress > 0) {
+        const auto fromThere = std::count_if(sessions_.begin(), sessions_.end(), [&](auto& entry) {
+            return entry.second->address() == address;
+        });
+        if (fromThere >= options_.perAddress) {
+            return refuse(
+                "Too many games from one address: " + std::to_string(options_.perAddress) +
+                " are being played from " + address + ".");
+        }
+    }
+    const StartedGame game = startGame(launch_);
+    if (!game.problem.empty()) {
+        std::fprintf(stderr, "pekemaru-classroom: %s\n", game.problem.c_str());
+        return refuse("The game could not be started.");
+    }
+    reaper_.add(game.pid);
+    const int number = nextNumber_++;
+    auto session = std::make_shared<GameSession>(io_, *this, limits_, number, game.pid, game.socket,
+                                                 randomToken(), address);
+    sessions_[number] = session;
+    session->start();
+    session->attach(page);
+}
+
+std::shared_ptr<GameSession> ClassroomServer::sessionWithToken(const std::string& token) const {
+    // Every session's token is compared, so the time taken tells nothing about any.
+    std::shared_ptr<GameSession> found;
+    for (const auto& [number, session] : sessions_) {
+        if (sameSecret(token, session->token())) found = session;
+    }
+    return found;
+}
+
+void ClassroomServer::sessionEnded(GameSession& session) {
+    reaper_.endSoon(session.pid(), endBound, killBound);
+    sessions_.erase(session.number());
+    sessionChanged();
+}
+
+void ClassroomServer::sessionChanged() {
+    pushTeacherState();
+}
+
+void ClassroomServer::openTeacherFeed(const std::shared_ptr<HttpConnection>& connection,
+                                      Request&& request) {
+    auto socket = std::make_shared<WebSocket>(connection->takeForWebSocket());
+    socket->set_option(
+        websocket::stream_base::timeout{std::chrono::seconds(10), options_.idleTimeout, true});
+    socket->read_message_max(carrier::maxPageMessage);
+    auto shared = std::make_shared<Request>(std::move(request));
+    const std::shared_ptr<void> ticket = connection->ticket();
+    socket->async_accept(*shared, [this, socket, shared, ticket](beast::error_code error) {
+        if (error || ending_) return;
+        auto teacher = std::make_shared<PageLink>(std::move(*socket), false);
+        teacher->keep(ticket);
+        std::weak_ptr<PageLink> weak = teacher;
+        teachers_.push_back(teacher);
+        teacher->start({.message = {},
+                        .closed =
+                            [this, weak](bool) {
+                                std::erase_if(teachers_, [&](const std::shared_ptr<PageLink>& t) {
+                                    return t == weak.lock() || !t->open();
+                                });
+                            },
+                        .drained = {}});
+        teacher->send(teacherState());
+    });
+}
+
+std::string ClassroomServer::teacherState() const {
+    std::string json = "{\"join\":[";
+    const std::vector<std::string> urls = joinUrls();
+    for (std::size_t i = 0; i < urls.size(); ++i)
+        json += (i ? "," : "") + jsonString(urls[i]);
+    int playing = 0;
+    int held = 0;
+    std::string games = "[";
+    for (const auto& [number, session] : sessions_) {
+        const bool isHeld = session->state() == GameSession::State::Held;
+        (isHeld ? held : playing) += 1;
+        if (games.size() > 1) games += ",";
+        games += "{\"number\":" + std::to_string(number) +
+                 ",\"state\":" + jsonString(isHeld ? "held" : "playing") +
+                 ",\"address\":" + jsonString(session->address()) +
+                 ",\"typing\":" + (session->typing() ? "true" : "false") +
+                 ",\"keysDropped\":" + std::to_string(session->keysDropped()) + "}";
+    }
+    games += "]";
+    json += "],\"maxGames\":" + std::to_string(options_.maxGames) +
+            ",\"running\":" + std::to_string(sessions_.size()) +
+            ",\"playing\":" + std::to_string(playing) + ",\"held\":" + std::to_string(held) +
+            ",\"games\":" + games + ",\"ranking\":[";
+    const std::vector<RankingRow>& rows = ranking_.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        json += (i ? "," : "") + std::string("{\"name\":") + jsonString(rows[i].name) +
+                ",\"score\":" + jsonString(rows[i].score) + "}";
+    }
+    return json + "]}";
+}
+
+void ClassroomServer::pushTeacherState() {
+    if (pushPending_ || ending_ || teachers_.empty()) return;
+    // Changes that come together (a room joining at once) go out as one update.
+    pushPending_ = true;
+    teacherPush_.expires_after(teacherPushDelay);
+    teacherPush_.async_wait([this](beast::error_code error) {
+        pushPending_ = false;
+        if (error || ending_) return;
+        const std::string state = teacherState();
+        for (const auto& teacher : teachers_)
+            teacher->send(state);
+    });
+}
+
+void ClassroomServer::shutdown() {
+    if (ending_) return;
+    ending_ = true;
+    beast::error_code ignored;
+    acceptor_.close(ignored);
+    acceptRetry_.cancel();
+    teacherPush_.cancel();
+    ranking_.stop();
+    endSignals_.cancel();
+    // Every game's socket closes, and the game ends as when its terminal hangs up, leaving
+    // its files whole; one that does not is signalled after the bounds.
+    std::vector<std::shared_ptr<GameSession>> all;
+    for (const auto& [number, session] : sessions_)
+        all.push_back(session);
+    for (const auto& session : all)
+        session->giveUp("The classroom has ended.");
+    for (const auto& teacher : teachers_)
+        teacher->finish();
+    teachers_.clear();
+    reaper_.whenAllGone([this] { finishShutdown(); });
+}
+
+void ClassroomServer::finishShutdown() {
+    childSignals_.cancel();
+    // The notices to the pages have a moment to go out.
+    auto last = std::make_shared<asio::steady_timer>(io_, std::chrono::milliseconds(200));
+    last->async_wait([this, last](beast::error_code) { io_.stop(); });
+}
+
+}  // namespace pekemaru::classroom

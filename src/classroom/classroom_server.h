@@ -1,0 +1,82 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classroom/asio.h"
+#include "classroom/child_reaper.h"
+#include "classroom/classroom_options.h"
+#include "classroom/game_process.h"
+#include "classroom/game_session.h"
+#include "classroom/http_connection.h"
+#include "classroom/ranking_watch.h"
+#include "classroom/static_files.h"
+
+namespace pekemaru::classroom {
+
+// What the server serves besides the games: files read at start and where the rest lies.
+struct ServedFiles {
+    std::map<std::string, StaticFile, std::less<>> page;     // "/index.html", ...
+    std::map<std::string, StaticFile, std::less<>> teacher;  // "/teacher/teacher.js", ...
+    std::filesystem::path font;                              // served as /font/ipag.ttf
+};
+
+// The classroom: one listening socket, the games of the students, the teacher's view.
+// Everything runs on one thread in one io_context.
+class ClassroomServer final : public SessionOwner {
+  public:
+    ClassroomServer(asio::io_context& io, ClassroomOptions options, GameLaunch launch,
+                    ServedFiles files);
+
+    // Binds the listening socket; empty when done, otherwise why not.
+    std::string listen();
+    unsigned short port() const;
+    std::vector<std::string> joinUrls() const;
+    // Starts serving; SIGINT and SIGTERM end it with every game.
+    void start();
+
+    void sessionEnded(GameSession& session) override;
+    void sessionChanged() override;
+
+  private:
+    void accept();
+    void route(const std::shared_ptr<HttpConnection>& connection, Request&& request);
+    void openGame(const std::shared_ptr<HttpConnection>& connection, Request&& request,
+                  const std::string& token);
+    void openTeacherFeed(const std::shared_ptr<HttpConnection>& connection, Request&& request);
+    void startGameFor(const std::shared_ptr<PageLink>& page, const std::string& address);
+    bool teacherAllowed(const Request& request, const std::string& queryToken) const;
+    std::shared_ptr<GameSession> sessionWithToken(const std::string& token) const;
+    std::string teacherState() const;
+    void pushTeacherState();
+    void shutdown();
+    void finishShutdown();
+    std::optional<Response> soundFile(const std::string& name) const;
+
+    asio::io_context& io_;
+    ClassroomOptions options_;
+    GameLaunch launch_;
+    ServedFiles files_;
+    SessionLimits limits_;
+    tcp::acceptor acceptor_;
+    asio::steady_timer acceptRetry_;
+    asio::signal_set endSignals_;
+    asio::signal_set childSignals_;
+    asio::steady_timer teacherPush_;
+    ChildReaper reaper_;
+    RankingWatch ranking_;
+    std::map<int, std::shared_ptr<GameSession>> sessions_;
+    std::vector<std::shared_ptr<PageLink>> teachers_;
+    std::shared_ptr<int> connections_;  // its use count: the connections open
+    std::size_t maxConnections_ = 1024;
+    int nextNumber_ = 1;
+    std::string qrSvg_;
+    mutable std::optional<std::string> font_;
+    bool pushPending_ = false;
+    bool ending_ = false;
+};
+
+}  // namespace pekemaru::classroom

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "classroom/asio.h"
+
+namespace pekemaru::classroom {
+
+// One open WebSocket: messages out in order, one write at a time, and messages in handed
+// to the owner one by one. The owner is told once when the connection is gone, whatever
+// ended it; after that nothing more is sent or received.
+class PageLink : public std::enable_shared_from_this<PageLink> {
+  public:
+    struct Handlers {
+        std::function<void(std::string_view message, bool binary)> message;
+        // `brokeProtocol`: the page ended it by breaking the WebSocket protocol (a message
+        // over the size limit, a malformed frame), not by going away.
+        std::function<void(bool brokeProtocol)> closed;
+        std::function<void()> drained;  // the queue of messages out became empty
+    };
+
+    PageLink(WebSocket socket, bool binary);
+    ~PageLink();
+
+    // Starts reading; `handlers` are called until the connection is gone.
+    void start(Handlers handlers);
+    void send(std::string message);
+    // Sends `message` (if any), then closes the connection; nothing more is read.
+    void finish(std::string message = {});
+    // Ends the connection at once.
+    void drop();
+
+    // Something that lives as long as the connection (the server's count of connections).
+    void keep(std::shared_ptr<void> ticket) { ticket_ = std::move(ticket); }
+
+    std::size_t queuedBytes() const { return queuedBytes_; }
+    bool open() const { return !gone_; }
+
+  private:
+    void readNext();
+    void writeNext();
+    void closeWhenSent();
+    void gone(bool brokeProtocol = false);
+
+    WebSocket socket_;
+    bool binary_;
+    Handlers handlers_;
+    std::shared_ptr<void> ticket_;
+    beast::flat_buffer buffer_;
+    std::deque<std::string> queue_;
+    std::size_t queuedBytes_ = 0;
+    bool writing_ = false;
+    bool finishing_ = false;
+    bool closing_ = false;
+    bool gone_ = false;
+};
+
+}  // namespace pekemaru::classroom

@@ -1,0 +1,82 @@
+#include "classroom/static_files.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace pekemaru::classroom {
+
+namespace {
+
+bool plainName(const std::string& name) {
+    if (name.empty() || name.front() == '.') return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_' || c == '.';
+    });
+}
+
+}  // namespace
+
+std::string contentTypeOf(std::string_view name) {
+    static constexpr std::pair<std::string_view, std::string_view> types[] = {
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".json", "application/json"},
+        {".wasm", "application/wasm"},
+        {".woff2", "font/woff2"},
+        {".ttf", "font/ttf"},
+        {".wav", "audio/wav"},
+        {".txt", "text/plain; charset=utf-8"},
+    };
+    for (const auto& [extension, type] : types) {
+        if (name.size() > extension.size() && name.ends_with(extension)) return std::string(type);
+    }
+    return {};
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::size_t limit) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error || size > limit) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || bytes.size() > limit) return std::nullopt;
+    return bytes;
+}
+
+std::map<std::string, StaticFile, std::less<>> loadStaticFiles(const std::filesystem::path& folder,
+                                                               const std::string& urlPrefix) {
+    std::map<std::string, StaticFile, std::less<>> files;
+    std::error_code error;
+    auto walk = std::filesystem::recursive_directory_iterator(
+        folder, std::filesystem::directory_options::none, error);
+    if (error) return files;
+    for (auto entry = std::filesystem::begin(walk); entry != std::filesystem::end(walk);
+         entry.increment(error)) {
+        if (error) break;
+        const std::filesystem::path relative = entry->path().lexically_relative(folder);
+        bool plain = true;
+        for (const auto& part : relative)
+            plain = plain && plainName(part.string());
+        if (!plain) {
+            if (entry->is_directory(error)) entry.disable_recursion_pending();
+            continue;
+        }
+        if (!entry->is_regular_file(error)) continue;
+        const std::string type = contentTypeOf(relative.filename().string());
+        if (type.empty()) continue;
+        std::optional<std::string> bytes = readWholeFile(entry->path(), 32 << 20);
+        if (!bytes) continue;
+        files[urlPrefix + "/" + relative.generic_string()] = {type, std::move(*bytes)};
+    }
+    return files;
+}
+
+}  // namespace pekemaru::classroom

@@ -1,0 +1,148 @@
+// The classroom server's parts that need no network: reading RANK.DAT as the game writes
+// it, the command line, the comparison of secrets and the files that may be served.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "classroom/classroom_options.h"
+#include "classroom/qr_code.h"
+#include "classroom/ranking_file.h"
+#include "classroom/secrets.h"
+#include "classroom/static_files.h"
+#include "classroom/web_texts.h"
+#include "files/temporary_directory.h"
+
+namespace pekemaru::classroom {
+namespace {
+
+std::string rankingBytes(int rows) {
+    std::string bytes;
+    for (int k = 1; k <= rows; ++k) {
+        bytes += "\x82\xD2\x82\xE6" + std::to_string(k) + "\r\n " + std::to_string(200 - k) +
+                 " \r\n";  // "ぴよ" and a number item as the game prints it
+    }
+    return bytes;
+}
+
+TEST(RankingFile, ReadsTheRowsAsTheGameWritesThem) {
+    const std::vector<RankingRow> rows = parseRanking(rankingBytes(10) + "\x1A");
+    ASSERT_EQ(rows.size(), 10U);
+    EXPECT_EQ(rows[0].name, "ぴよ1");
+    EXPECT_EQ(rows[0].score, "199");
+    EXPECT_EQ(rows[9].name, "ぴよ10");
+    EXPECT_EQ(rows[9].score, "190");
+}
+
+TEST(RankingFile, KeepsOnlyWholeRowsOfADamagedFile) {
+    struct Case {
+        std::string bytes;
+        std::size_t rows;
+    };
+    const std::string whole = rankingBytes(10);
+    const std::vector<Case> cases = {
+        {"", 0},
+        {"\x1A", 0},
+        {rankingBytes(3), 3},
+        {rankingBytes(3) + "name without score\r\n", 3},
+        {rankingBytes(3) + "cut name", 3},
+        {rankingBytes(10) + rankingBytes(2), 10},         // more than ten rows
+        {rankingBytes(2) + "\x1A" + rankingBytes(5), 2},  // nothing after the end byte
+        {"a\nb\n", 1},                                    // lines ending in LF alone
+        {std::string("\xFF\x81\r\n 1 \r\n"), 1},          // bytes that do not decode
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 40));
+        EXPECT_EQ(parseRanking(c.bytes).size(), c.rows);
+    }
+    EXPECT_EQ(parseRanking("\xFF\x81\r\n 1 \r\n").front().name, "\uFFFD\uFFFD");
+}
+
+TEST(Secrets, AreEqualOnlyWhenEveryByteIs) {
+    EXPECT_TRUE(sameSecret("s3cret", "s3cret"));
+    for (const char* given : {"", "s3cre", "s3cret0", "S3cret", "x3cret", "s3creT"}) {
+        SCOPED_TRACE(given);
+        EXPECT_FALSE(sameSecret(given, "s3cret"));
+    }
+    const std::string token = randomToken();
+    EXPECT_EQ(token.size(), 32U);
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(token, randomToken());
+}
+
+TEST(ClassroomOptions, ReadsTheCommandLine) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string host;
+        int port;
+        bool mistake;
+    };
+    const std::vector<Case> cases = {
+        {{"room"}, "::", 8080, false},
+        {{"--listen", "127.0.0.1:0", "room"}, "127.0.0.1", 0, false},
+        {{"--listen=:9000", "room"}, "::", 9000, false},
+        {{"--listen", "[::1]:81", "room"}, "::1", 81, false},
+        {{"--listen", "7000", "room"}, "::", 7000, false},
+        {{"--listen", "::1:81", "room"}, "", 0, true},
+        {{"--listen", "host:99999", "room"}, "", 0, true},
+        {{"--max-games", "0", "room"}, "", 0, true},
+        {{"--per-address", "x", "room"}, "", 0, true},
+        {{"--user", "nobody", "--allow-root", "room"}, "", 0, true},
+        {{}, "", 0, true},
+        {{"a", "b"}, "", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments.front());
+        const ClassroomOptions options = readClassroomOptions(c.arguments);
+        EXPECT_EQ(options.action == ClassroomOptions::Action::Mistake, c.mistake)
+            << options.mistake;
+        if (c.mistake) continue;
+        EXPECT_EQ(options.listenHost, c.host);
+        EXPECT_EQ(options.listenPort, c.port);
+        EXPECT_EQ(options.folder, c.arguments.back());
+    }
+}
+
+using StaticFiles = testing::InTemporaryDirectory;
+
+TEST_F(StaticFiles, ServesPlainNamesOfKnownKindsOnly) {
+    const std::filesystem::path folder = std::filesystem::current_path();
+    const auto write = [&](const std::string& name) {
+        std::filesystem::create_directories((folder / name).parent_path());
+        std::ofstream(folder / name) << name;
+    };
+    for (const char* name : {"index.html", "page.js", "vendor/lib.min.js", ".hidden.js", "notes.md",
+                             "a b.css", "sub.dir/x.js", "font.ttf"}) {
+        write(name);
+    }
+    std::vector<std::string> served;
+    for (const auto& [path, file] : loadStaticFiles(folder, ""))
+        served.push_back(path);
+    EXPECT_EQ(served, (std::vector<std::string>{"/font.ttf", "/index.html", "/page.js",
+                                                "/sub.dir/x.js", "/vendor/lib.min.js"}));
+}
+
+TEST(WebTexts, ReadsQueriesAndCookiesAndWritesJson) {
+    EXPECT_EQ(queryValue("token=ab&x=1", "token"), "ab");
+    EXPECT_EQ(queryValue("xtoken=ab&token=cd", "token"), "cd");
+    EXPECT_EQ(queryValue("token", "token"), "");
+    EXPECT_EQ(cookieValue("a=1; pekemaru-teacher=t; b=2", "pekemaru-teacher"), "t");
+    EXPECT_EQ(jsonString("a\"b\\c\n</script>"), "\"a\\\"b\\\\c\\u000a\\u003c/script>\"");
+}
+
+TEST(QrCode, HoldsTheAddressAndDrawsIt) {
+    const QrCode code = makeQrCode("http://192.168.100.200:8080/");
+    ASSERT_GT(code.width, 20);
+    // The three finder patterns: dark corners.
+    EXPECT_TRUE(code.at(0, 0));
+    EXPECT_TRUE(code.at(code.width - 1, 0));
+    EXPECT_TRUE(code.at(0, code.width - 1));
+    const std::string svg = qrAsSvg(code);
+    EXPECT_EQ(svg.rfind("<svg", 0), 0U);
+    const std::string terminal = qrForTerminal(code, false);
+    EXPECT_EQ(std::count(terminal.begin(), terminal.end(), '\n'), (code.width + 4 + 1) / 2);
+}
+
+}  // namespace
+}  // namespace pekemaru::classroom

@@ -1,0 +1,468 @@
+"""The classroom server against a stand-in game: relaying, holding and taking back a game,
+its limits and refusals, the fixed set of paths, the teacher's view and the end."""
+
+import asyncio
+import http.client
+import json
+import os
+import signal
+import socket
+import subprocess
+import sys
+import unittest
+
+import websockets
+
+from classroom_support import (BOUND, GAME_ENDED, NOTICE, Page, Server, eventually, run)
+
+SERVER = os.environ["CLASSROOM_SERVER"]
+FAKE = os.environ["CLASSROOM_FAKE_GAME"]
+
+
+def get(server, path, headers=None, method="GET"):
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=BOUND)
+    connection.putrequest(method, path, skip_accept_encoding=True)
+    for name, value in (headers or {}).items():
+        connection.putheader(name, value)
+    connection.endheaders()
+    response = connection.getresponse()
+    body = response.read()
+    connection.close()
+    return response, body
+
+
+def raw_request(server, request_bytes):
+    """Sends bytes as they are (no client library in between) and returns the status line."""
+    with socket.create_connection(("127.0.0.1", server.port), timeout=BOUND) as s:
+        s.sendall(request_bytes)
+        answer = b""
+        while b"\r\n" not in answer:
+            chunk = s.recv(4096)
+            if not chunk:
+                break
+            answer += chunk
+        return answer.split(b"\r\n", 1)[0].decode()
+
+
+def teacher_state(server, headers=None):
+    response, body = get(server, "/teacher/state", headers)
+    assert response.status == 200, response.status
+    return json.loads(body)
+
+
+def process_exists(pid):
+    try:
+        os.kill(pid, 0)
+        with open(f"/proc/{pid}/stat") as stat:
+            return not stat.read().split(") ")[1].startswith("Z")
+    except (ProcessLookupError, FileNotFoundError):
+        return False
+
+
+def game_pid(page):
+    return int(page.ready.split()[1])
+
+
+async def open_game(server, **kwargs):
+    page = await Page.open(server, **kwargs)
+    ready, _ = await page.receive_type(0x01)
+    page.ready = ready[1:].decode()
+    return page
+
+
+async def echo(page, text):
+    await page.send(0x40, text)
+    message, _ = await page.receive_type(0x3E)
+    return message[2:].decode()
+
+
+class Relaying(unittest.TestCase):
+    def test_token_first_then_the_game_in_the_folder(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                page = await Page.open(server, read_token=False)
+                first = await page.receive()
+                self.assertEqual(first[0], 0x70)
+                self.assertRegex(first[1:].decode(), "^[0-9a-f]{32}$")
+                ready, _ = await page.receive_type(0x01)
+                self.assertTrue(ready.decode().endswith(os.path.realpath(server.folder)))
+        run(body())
+
+    def test_page_messages_reach_the_game_unchanged(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                page = await open_game(server)
+                for type_, payload in [(0x40, "1"), (0x41, b"\x02\x01"), (0x42, "ぴよ")]:
+                    await page.send(type_, payload)
+                    message, _ = await page.receive_type(0x3E)
+                    self.assertEqual(message[1:], bytes([type_]) + (
+                        payload.encode() if isinstance(payload, str) else payload))
+                await page.send(0x50, b"\x00\x04\x00\x03\x64\x00")
+                message, _ = await page.receive_type(0x3C)
+                self.assertEqual(message[1:], b"\x50\x00\x04\x00\x03\x64\x00")
+        run(body())
+
+    def test_a_game_message_of_the_largest_size_goes_through(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                page = await open_game(server)
+                await page.send(0x40, "big")
+                message, _ = await page.receive_type(0x3F)
+                self.assertEqual(len(message), 65536)
+        run(body())
+
+    def test_types_that_are_not_the_pages_go_nowhere(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                page = await open_game(server)
+                for forged in [b"\x60", b"\x61", b"\x70x", b"\x72", b"\x01x", b"\x3Ex", b""]:
+                    await page.socket.send(forged)
+                await page.socket.send("text frame")
+                # The next echo is of the next real key: nothing forged reached the game.
+                self.assertEqual(await echo(page, "after"), "after")
+                await page.send(0x40, "x")
+                message, seen = await page.receive_type(0x3E)
+                self.assertEqual(len(seen), 1)
+        run(body())
+
+
+class Holding(unittest.TestCase):
+    def test_a_page_that_comes_back_with_its_token_gets_its_game_and_a_redraw(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                page = await open_game(server)
+                pid = game_pid(page)
+                await page.close()
+                await eventually(lambda: teacher_state(server)["held"] == 1, "game held")
+                again = await Page.open(server, token=page.token)
+                self.assertEqual(again.token, page.token)
+                redraw, seen = await again.receive_type(0x3D)
+                self.assertNotIn(0x01, [m[0] for m in seen])  # no new game started
+                self.assertEqual(await echo(again, "k"), "k")
+                self.assertTrue(process_exists(pid))
+                self.assertEqual(teacher_state(server)["running"], 1)
+        run(body())
+
+    def test_a_second_page_with_the_token_takes_the_game_over(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                first = await open_game(server)
+                second = await Page.open(server, token=first.token)
+                await second.receive_type(0x3D)
+                notices = [m for m in await first.until_closed() if m[0] == NOTICE]
+                self.assertEqual(len(notices), 1)
+                self.assertEqual(await echo(second, "mine"), "mine")
+        run(body())
+
+    def test_a_held_game_is_given_up_after_the_hold(self):
+        async def body():
+            with Server(SERVER, FAKE, ["--hold", "0"]) as server:
+                page = await open_game(server)
+                pid = game_pid(page)
+                await page.close()
+                await eventually(lambda: not process_exists(pid), "held game ended")
+                again = await open_game(server, token=page.token)
+                self.assertNotEqual(again.token, page.token)  # a new game
+        run(body())
+
+    def test_an_unknown_token_gets_a_new_game(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                page = await open_game(server, token="0" * 32)
+                self.assertNotEqual(page.token, "0" * 32)
+        run(body())
+
+
+class GameEnds(unittest.TestCase):
+    def test_a_game_that_ends_or_crashes_ends_its_connection_only(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                other = await open_game(server)
+                for how in ["exit", "crash"]:
+                    with self.subTest(how=how):
+                        page = await open_game(server)
+                        await page.send(0x40, how)
+                        seen = await page.until_closed()
+                        self.assertEqual(seen[-1], bytes([GAME_ENDED]))
+                        await eventually(lambda: not process_exists(game_pid(page)), "reaped")
+                self.assertEqual(await echo(other, "still"), "still")
+                self.assertEqual(teacher_state(server)["running"], 1)
+        run(body())
+
+    def test_a_connection_cut_short_holds_that_game_only(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                other = await open_game(server)
+                page = await open_game(server)
+                # No closing handshake: the TCP connection is reset under the WebSocket.
+                raw = page.socket.transport.get_extra_info("socket")
+                raw.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
+                page.socket.transport.abort()
+                await eventually(lambda: teacher_state(server)["held"] == 1, "held")
+                self.assertEqual(await echo(other, "on"), "on")
+        run(body())
+
+    def test_the_end_of_the_server_ends_every_game(self):
+        async def body():
+            server = Server(SERVER, FAKE)
+            try:
+                pages = [await open_game(server) for _ in range(3)]
+                pids = [game_pid(p) for p in pages]
+                server.process.send_signal(signal.SIGTERM)
+                for page in pages:
+                    seen = await page.until_closed()
+                    self.assertIn(NOTICE, [m[0] for m in seen])
+                self.assertEqual(server.process.wait(BOUND), 0)
+                for pid in pids:
+                    self.assertFalse(process_exists(pid))
+            finally:
+                server.stop()
+        run(body())
+
+
+class Limits(unittest.TestCase):
+    def test_a_page_message_over_the_size_limit_ends_that_game(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                other = await open_game(server)
+                for size, expect in [(4097, "notice"), (70000, "close 1009")]:
+                    with self.subTest(size=size):
+                        page = await open_game(server)
+                        await page.send(0x40, b"k" * (size - 1))
+                        seen = await page.until_closed()
+                        if expect == "notice":
+                            self.assertEqual(seen[-1][0], NOTICE)
+                        else:
+                            self.assertEqual(page.socket.close_code, 1009)
+                        await eventually(lambda: not process_exists(game_pid(page)), "ended")
+                self.assertEqual(await echo(other, "fine"), "fine")
+        run(body())
+
+    def test_a_flood_of_keys_is_cut_and_then_ends_that_connection(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                other = await open_game(server)
+                page = await open_game(server)
+                for k in range(5000):
+                    try:
+                        await page.send(0x40, b"f")
+                    except websockets.ConnectionClosed:
+                        break
+                seen = await page.until_closed()
+                echoes = [m for m in seen if m[0] == 0x3E]
+                self.assertLess(len(echoes), 5000)
+                self.assertEqual(seen[-1][0], NOTICE)
+                self.assertEqual(await echo(other, "calm"), "calm")
+
+    def test_keys_over_the_rate_are_dropped_and_counted(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                page = await open_game(server)
+                sent = 300  # as fast as the client can: far more than 50 a second
+                for _ in range(sent):
+                    await page.send(0x40, b"r")
+                dropped = lambda: teacher_state(server)["games"][0]["keysDropped"]
+                echoes = 0
+                while echoes + dropped() < sent:
+                    await page.receive_type(0x3E)
+                    echoes += 1
+                self.assertGreater(dropped(), 0)
+                self.assertEqual(echoes + dropped(), sent)
+                self.assertEqual(await echo(page, "still open"), "still open")
+        run(body())
+        run(body())
+
+    def test_messages_the_server_refuses_end_the_connection_when_they_go_on(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                page = await open_game(server)
+                for _ in range(20):
+                    await page.socket.send(b"\x7f")
+                seen = await page.until_closed()
+                self.assertEqual(seen[-1][0], NOTICE)
+        run(body())
+
+    def test_max_games_and_per_address(self):
+        async def body():
+            for option, count in [("--max-games", 3), ("--per-address", 2)]:
+                with self.subTest(option=option), Server(SERVER, FAKE, [option, str(count)]) as server:
+                    pages = [await open_game(server) for _ in range(count)]
+                    refused = await Page.open(server, read_token=False)
+                    seen = await refused.until_closed()
+                    self.assertEqual(seen[0][0], NOTICE)
+                    self.assertNotIn(0x01, [m[0] for m in seen])
+                    await pages[0].send(0x40, "exit")
+                    await pages[0].until_closed()
+                    await eventually(lambda: teacher_state(server)["running"] == count - 1,
+                                     "one game ended")
+                    await open_game(server)  # room again
+        run(body())
+
+    def test_five_hundred_connections_at_once(self):
+        async def body():
+            with Server(SERVER, FAKE, ["--max-games", "8"]) as server:
+                async def one():
+                    try:
+                        page = await Page.open(server, read_token=False)
+                    except (OSError, websockets.InvalidHandshake):
+                        return "not opened", None
+                    first = await page.receive()
+                    if first[0] == NOTICE:
+                        await page.until_closed()
+                        return "refused", None
+                    return "game", page
+                results = await asyncio.gather(*(one() for _ in range(500)))
+                kinds = [kind for kind, _ in results]
+                self.assertEqual(kinds.count("game"), 8)
+                self.assertEqual(kinds.count("refused"), 492)
+                for kind, page in results:
+                    if page:
+                        await page.receive_type(0x01)
+                        self.assertEqual(await echo(page, "ok"), "ok")
+        run(body())
+
+    def test_only_the_pages_own_origin_may_open_a_game(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                for origin in ["http://evil.example", None, f"http://127.0.0.1:{server.port + 1}"]:
+                    with self.subTest(origin=origin):
+                        with self.assertRaises(websockets.InvalidStatusCode) as refused:
+                            await Page.open(server, origin=origin)
+                        self.assertEqual(refused.exception.status_code, 403)
+                self.assertEqual(teacher_state(server)["running"], 0)
+        run(body())
+
+
+class Paths(unittest.TestCase):
+    def test_only_the_fixed_paths_are_served(self):
+        with Server(SERVER, FAKE) as server:
+            with open(os.path.join(server.folder, "O.WAV"), "wb") as f:
+                f.write(b"RIFFsound")
+            with open(os.path.join(server.folder, "RANK.DAT"), "wb") as f:
+                f.write(b"secret\r\n 1 \r\n\x1a")
+            for path, status in [("/", 200), ("/index.html", 200), ("/sound/o.wav", 200),
+                                 ("/font/ipag.ttf", 200), ("/teacher", 200),
+                                 ("/teacher/qr.svg", 200), ("/sound/RANK.DAT", 404),
+                                 ("/sound/O.WAV", 404), ("/sound/../RANK.DAT", 404),
+                                 ("/../RANK.DAT", 404), ("/%2e%2e/RANK.DAT", 404),
+                                 ("/sound/%2e%2e/RANK.DAT", 404), ("/RANK.DAT", 404),
+                                 ("//etc/passwd", 404), ("/index.html/..", 404),
+                                 ("/ws", 400)]:
+                with self.subTest(path=path):
+                    response, body = get(server, path)
+                    self.assertEqual(response.status, status)
+                    self.assertNotIn(b"secret", body)
+            response, body = get(server, "/sound/o.wav")
+            self.assertEqual(body, b"RIFFsound")
+            self.assertEqual(get(server, "/", method="POST")[0].status, 405)
+            self.assertEqual(get(server, "/", method="HEAD")[0].status, 200)
+            # Requests no client library would send.
+            self.assertIn(" 400 ", raw_request(server, b"GET / HTTP/1.1\r\nHost: x\r\nX: " +
+                                              b"y" * 10000 + b"\r\n\r\n"))
+            self.assertIn(" 400 ", raw_request(server, b"NONSENSE\r\n\r\n"))
+            self.assertIn(" 404 ", raw_request(server, b"GET ../../RANK.DAT HTTP/1.1\r\nHost: x\r\n\r\n"))
+
+    def test_the_address_is_printed_and_drawn(self):
+        with Server(SERVER, FAKE) as server:
+            response, body = get(server, "/teacher/qr.svg")
+            self.assertEqual(response.getheader("Content-Type"), "image/svg+xml")
+            self.assertTrue(body.startswith(b"<svg"))
+            self.assertIn(f"http://127.0.0.1:{server.port}/teacher", "".join(server.output) +
+                          server.process.stdout.readline())
+
+
+class Teacher(unittest.TestCase):
+    def test_the_token_guards_the_teachers_view(self):
+        with Server(SERVER, FAKE, ["--teacher-token", "s3cret"]) as server:
+            for path in ["/teacher", "/teacher/state", "/teacher/qr.svg", "/teacher?token=wrong",
+                         "/teacher?token=s3cre", "/teacher?token=s3cret0"]:
+                with self.subTest(path=path):
+                    self.assertEqual(get(server, path)[0].status, 403)
+            response, _ = get(server, "/teacher?token=s3cret")
+            self.assertEqual(response.status, 200)
+            cookie = response.getheader("Set-Cookie").split(";")[0]
+            self.assertEqual(teacher_state(server, {"Cookie": cookie})["running"], 0)
+            self.assertEqual(get(server, "/")[0].status, 200)  # the students' page stays open
+
+            async def feed():
+                url = f"ws://127.0.0.1:{server.port}/teacher/ws"
+                with self.assertRaises(websockets.InvalidStatusCode):
+                    await websockets.connect(url, origin=server.base, open_timeout=BOUND)
+                async with websockets.connect(url, origin=server.base, open_timeout=BOUND,
+                                              extra_headers={"Cookie": cookie}) as teacher:
+                    state = json.loads(await asyncio.wait_for(teacher.recv(), BOUND))
+                    self.assertEqual(state["running"], 0)
+            run(feed())
+
+    def test_the_ranking_and_the_games_are_pushed_as_they_change(self):
+        def write_ranking(folder, names):
+            lines = b"".join(name.encode("cp932") + b"\r\n " + str(score).encode() + b" \r\n"
+                             for name, score in names)
+            temporary = os.path.join(folder, "RANK.TMP")
+            with open(temporary, "wb") as f:
+                f.write(lines + b"\x1a")
+            os.rename(temporary, os.path.join(folder, "RANK.DAT"))
+
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                write_ranking(server.folder, [("ぴよたろう", 0)] * 10)
+                url = f"ws://127.0.0.1:{server.port}/teacher/ws"
+                async with websockets.connect(url, origin=server.base, open_timeout=BOUND) as teacher:
+                    async def next_state(check):
+                        while True:
+                            state = json.loads(await asyncio.wait_for(teacher.recv(), BOUND))
+                            if check(state):
+                                return state
+                    await next_state(lambda s: len(s["ranking"]) == 10)
+                    write_ranking(server.folder, [("はなこ", 150), ("たろう", 120)] +
+                                  [("ぴよたろう", 0)] * 8)
+                    state = await next_state(lambda s: s["ranking"][0]["name"] == "はなこ")
+                    self.assertEqual(state["ranking"][0]["score"], "150")
+                    self.assertEqual(state["ranking"][1], {"name": "たろう", "score": "120"})
+                    page = await open_game(server)
+                    state = await next_state(lambda s: s["running"] == 1)
+                    self.assertEqual(state["games"][0]["state"], "playing")
+                    await page.close()
+                    await next_state(lambda s: s["held"] == 1)
+        run(body())
+
+
+class Privileges(unittest.TestCase):
+    @unittest.skipUnless(os.geteuid() == 0, "needs root")
+    def test_root_is_refused_without_a_user_and_drops_to_one(self):
+        folder = os.path.realpath(__import__("tempfile").mkdtemp(prefix="classroom-"))
+        try:
+            result = subprocess.run([SERVER, "--listen", "127.0.0.1:0", "--game", FAKE, folder],
+                                    capture_output=True, text=True, timeout=BOUND)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("--user", result.stderr)
+            os.chown(folder, 65534, 65534)
+
+            async def body():
+                with Server(SERVER, FAKE, folder=folder, user_args=["--user", "nobody"]) as server:
+                    page = await open_game(server)
+                    self.assertEqual(page.ready.split()[2], "65534")
+                    with open(f"/proc/{server.process.pid}/status") as f:
+                        status = f.read()
+                    self.assertIn("\nUid:\t65534\t65534\t65534\t65534\n", status)
+            run(body())
+        finally:
+            __import__("shutil").rmtree(folder, ignore_errors=True)
+
+
+class Installed(unittest.TestCase):
+    @unittest.skipUnless(os.environ.get("CLASSROOM_INSTALLED_SERVER"), "no installation given")
+    def test_the_installed_server_finds_its_page_and_its_game(self):
+        async def body():
+            with Server(os.environ["CLASSROOM_INSTALLED_SERVER"]) as server:
+                for path in ["/", "/page.js", "/teacher", "/teacher/teacher.js"]:
+                    with self.subTest(path=path):
+                        self.assertEqual(get(server, path)[0].status, 200)
+                page = await Page.open(server)
+                first = await page.receive()
+                self.assertEqual(first[0], 0x01)  # the installed game's first screen
+        run(body())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -47,16 +47,33 @@ std::uint16_t packedDate(const std::tm& local) {
     return static_cast<std::uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
 }
 
-// The entry record of a directory entry, or false when it is not a plain file or a
-// directory (or has gone).
-bool describe(const std::string& path, std::string_view name, FoundEntry& entry) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return false;
-    bool directory = S_ISDIR(info.st_mode);
-    if (!directory && !S_ISREG(info.st_mode)) return false;
+enum class EntryKind { File, Directory, Other };
 
-    entry.name = name;
-    entry.attributes = directory ? attributeDirectory : attributeArchive;
+EntryKind kindOf(const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) return EntryKind::Directory;
+    return S_ISREG(info.st_mode) ? EntryKind::File : EntryKind::Other;
+}
+
+// The kind of a directory entry: from the directory itself when it says (most file
+// systems do), otherwise from its status (a link is listed as what it leads to).
+EntryKind kindOf(const dirent& found, const std::string& path) {
+    if (found.d_type == DT_REG) return EntryKind::File;
+    if (found.d_type == DT_DIR) return EntryKind::Directory;
+    if (found.d_type != DT_LNK && found.d_type != DT_UNKNOWN) return EntryKind::Other;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return EntryKind::Other;  // gone, or a broken link
+    return kindOf(info);
+}
+
+// The mode, time, date and size of the entry at `path`, into `entry`. An entry that has
+// gone or changed kind since it was listed keeps its kind, with no time, date or size.
+void describe(const std::string& path, FoundEntry& entry) {
+    const bool directory = (entry.attributes & attributeDirectory) != 0;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 ||
+        kindOf(info) != (directory ? EntryKind::Directory : EntryKind::File)) {
+        return;
+    }
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) entry.attributes |= attributeReadOnly;
     std::tm local{};
     time_t modified = info.st_mtime;
@@ -67,7 +84,6 @@ bool describe(const std::string& path, std::string_view name, FoundEntry& entry)
     entry.size = directory ? 0
                            : static_cast<std::uint32_t>(std::min<std::uint64_t>(
                                  static_cast<std::uint64_t>(info.st_size), 0xFFFFFFFFu));
-    return true;
 }
 
 std::string twoDigits(int a, int b, int c, char separator) {
@@ -127,10 +143,17 @@ void ListingTable::fetch(int channel) {
             if (!found) break;
             std::string_view name = found->d_name;
             if (isHidden(name) || !matchesWildcard(search.namePattern, name)) continue;
-            if (describe(search.prefix + std::string(name), name, listing.entry)) {
-                listing.hasEntry = true;
-                break;
-            }
+            std::string path = search.prefix + std::string(name);
+            const EntryKind kind = kindOf(*found, path);
+            if (kind == EntryKind::Other) continue;
+            listing.entryPath = std::move(path);
+            listing.entry = FoundEntry{};
+            listing.entry.name = name;
+            listing.entry.attributes =
+                kind == EntryKind::Directory ? attributeDirectory : attributeArchive;
+            listing.entryDescribed = false;
+            listing.hasEntry = true;
+            break;
         }
     } catch (const std::bad_alloc&) {
         raise(errc::outOfMemory);
@@ -145,7 +168,13 @@ std::int16_t ListingTable::exhausted(int channel) {
 
 std::string ListingTable::entryField(int channel, int field) {
     if (field < 0 || field > 4) raise(errc::illegalArgument);
-    const FoundEntry& entry = openSlot(channel).entry;
+    ListingChannel& listing = openSlot(channel);
+    // (After the last entry the fields are still those of the one before.)
+    if (field != 0 && !listing.entryDescribed && !listing.entryPath.empty()) {
+        describe(listing.entryPath, listing.entry);
+        listing.entryDescribed = true;
+    }
+    const FoundEntry& entry = listing.entry;
     bool directory = (entry.attributes & attributeDirectory) != 0;
     switch (field) {
         case 0:

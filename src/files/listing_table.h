@@ -35,6 +35,10 @@ struct ListingChannel {
     struct Search;
     std::unique_ptr<Search> search;  // the directory being read; empty before the first fetch
     FoundEntry entry;
+    // The entry's path, and whether its mode, size and times have been read into `entry`
+    // (the name and kind come from the directory; the rest only when a field asks).
+    std::string entryPath;
+    bool entryDescribed = false;
 };
 
 // Listing channels 1 to 16, independent of the file channels.

@@ -130,6 +130,29 @@ TEST_F(Listing, FieldsOfAFileAndOfADirectory) {
     EXPECT_EQ(fields["fixed.Q"].flags, "-RA");
 }
 
+// Links are listed as what they lead to; a broken link and what is neither a file nor a
+// directory are not listed. The fields of the last entry found stay after the end.
+TEST_F(Listing, LinksAndOtherKindsOfEntry) {
+    writeFile("target.txt", "123");
+    std::filesystem::create_directory("folder");
+    std::filesystem::create_symlink("target.txt", "file-link.Q");
+    std::filesystem::create_directory_symlink("folder", "folder-link.Q");
+    std::filesystem::create_symlink("nowhere", "broken.Q");
+    ASSERT_EQ(::mkfifo("pipe.Q", 0600), 0);
+
+    std::map<std::string, std::string> sizeAndFlags;
+    listings.open(1, "*.Q");
+    for (listings.fetch(1); !listings.exhausted(1); listings.fetch(1)) {
+        sizeAndFlags[listings.entryField(1, 0)] =
+            listings.entryField(1, 1) + " " + listings.entryField(1, 4);
+    }
+    const std::string last = listings.entryField(1, 0);
+    EXPECT_EQ(listings.entryField(1, 1) + " " + listings.entryField(1, 4), sizeAndFlags[last]);
+    listings.close(1);
+    EXPECT_EQ(sizeAndFlags, (std::map<std::string, std::string>{{"file-link.Q", "3 --A"},
+                                                                {"folder-link.Q", "0 D--"}}));
+}
+
 TEST_F(Listing, ReopeningStartsAFreshSearch) {
     writeFile("only.Q", "");
     EXPECT_EQ(namesOf("*.Q"), std::set<std::string>{"only.Q"});

@@ -2,6 +2,9 @@
 // taking the first sample, and from the device taking the last sample to the return
 // (which includes the silence that must follow the sound out of the device).
 //
+// And how long the program's thread spends in the close of the device after the linger
+// (a key that arrives then waits that long), and in a next open right after that close.
+//
 // Needs an audio device; SDL_AUDIODRIVER=dummy gives one that plays in real time into
 // nothing.
 
@@ -63,5 +66,29 @@ void WaitingPlay(benchmark::State& state) {
     state.counters["device_rate"] = output.format().sampleRate;
 }
 BENCHMARK(WaitingPlay)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void CloseAfterTheLinger(benchmark::State& state) {
+    AudioOutput output;
+    if (!output.ready()) {
+        state.SkipWithError("no audio output (try SDL_AUDIODRIVER=dummy)");
+        return;
+    }
+    const Sound sound = shortSound(output);
+    double closeCall = 0;
+    double openRightAfter = 0;
+    for (auto _ : state) {
+        output.playToEnd(sound, 0, sound.lengthMs);
+        const Clock::time_point called = Clock::now();
+        output.closeIfDue(output.closeDue().value_or(called));
+        const Clock::time_point returned = Clock::now();
+        output.ready();
+        closeCall += milliseconds(returned - called);
+        openRightAfter += milliseconds(Clock::now() - returned);
+    }
+    using benchmark::Counter;
+    state.counters["close_call_ms"] = Counter(closeCall, Counter::kAvgIterations);
+    state.counters["open_right_after_ms"] = Counter(openRightAfter, Counter::kAvgIterations);
+}
+BENCHMARK(CloseAfterTheLinger)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

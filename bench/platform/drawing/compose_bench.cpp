@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/codepage/cp932.h"
@@ -50,6 +51,29 @@ void BM_ScrollUp(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScrollUp)->Unit(benchmark::kMicrosecond);
+
+// The set list: a name drawn on the bottom row, then a scroll by a row, as the console
+// prints a line at the foot of the screen; the window reads the image once a frame, here
+// once every 64 names or once every 1024 (a frame holds thousands at the rate of 0.5 s for
+// 100,000 names).
+void BM_ListOneName(benchmark::State& state) {
+    auto glyphs = GlyphSource::open(16);
+    Framebuffer fb(*glyphs);
+    fb.clear({0, 0, 0});
+    std::vector<DisplayCell> name;
+    for (const char c : std::string("SET12345.Q"))
+        name.push_back({static_cast<std::uint8_t>(c), {255, 255, 255}, false});
+    int count = 0;
+    for (auto _ : state) {
+        fb.drawRun(Framebuffer::rows - 1, 0, name, {0, 0, 0});
+        fb.scrollUp();
+        if (++count % state.range(0) == 0) {
+            benchmark::DoNotOptimize(fb.displayPixels());
+            fb.clearDamage();
+        }
+    }
+}
+BENCHMARK(BM_ListOneName)->Arg(64)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintWholeScreen(benchmark::State& state) {
     auto glyphs = GlyphSource::open(16);

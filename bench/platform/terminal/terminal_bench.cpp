@@ -182,6 +182,26 @@ void bonusPassBytes(benchmark::State& state) {
 }
 BENCHMARK(bonusPassBytes);
 
+// The set list: one name per line at the foot of the screen, so every name scrolls the
+// screen by a row (the statements of the listing's loop run between them).
+void setListName(benchmark::State& state) {
+    DrainedTerminal terminal;
+    Console console(terminal.platform());
+    console.open();
+    RunControl run(console);
+    console.clear();
+    console.locate(0, gridRows - 1, std::nullopt);
+    int number = 0;
+    for (auto _ : state) {
+        run.line(226);
+        run.line(228);
+        console.beginPrint();
+        console.printText("SET" + std::to_string(number++ % 100000) + ".Q", ItemSeparator::EndLine);
+    }
+    terminal.platform().flush();
+}
+BENCHMARK(setListName);
+
 double processorSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);

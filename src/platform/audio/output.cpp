@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <numbers>
+#include <system_error>
 #include <vector>
 
 #include "platform/audio/wave_decoder.h"
@@ -165,9 +168,14 @@ void takeFromDevice(void* userdata, Uint8* stream, int length) {
 AudioOutput::AudioOutput() : shared_(std::make_unique<Shared>()) {}
 
 AudioOutput::~AudioOutput() {
+    finishClosing();
     if (state_ == State::Untried || state_ == State::Unavailable) return;
     if (state_ == State::Open) SDL_CloseAudioDevice(device_);  // waits for its thread to end
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOutput::finishClosing() {
+    if (closer_.joinable()) closer_.join();
 }
 
 bool AudioOutput::ready() {
@@ -183,6 +191,7 @@ bool AudioOutput::ready() {
             return false;
         }
     } else if (state_ == State::Closed) {
+        finishClosing();
         const QuietStandardError quiet;
         // Stays closed when the device has gone meanwhile; the next sound tries again.
         if (!openDevice(false)) return false;
@@ -244,7 +253,21 @@ void AudioOutput::closeIfDue(Clock::time_point now) {
             return;
         }
     }
-    SDL_CloseAudioDevice(device_);
+    // The device's thread has nothing to play and takes no new sound: the closing thread
+    // is the only one that touches this device from now on.
+    finishClosing();
+    try {
+        closer_ = std::thread([device = device_, hook = beforeClose_] {
+            // Signals stay with the program's thread, as with SDL's own threads.
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, nullptr);
+            if (hook) hook();
+            SDL_CloseAudioDevice(device);
+        });
+    } catch (const std::system_error&) {
+        SDL_CloseAudioDevice(device_);  // no thread to be had: closed here, as it waits
+    }
     device_ = 0;
     state_ = State::Closed;
 }

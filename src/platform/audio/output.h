@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/audio/wave_sound.h"
 #include "platform/platform.h"
@@ -20,6 +21,11 @@ namespace pekemaru::platform {
 // what was played has been heard and a short linger has passed, the backend closes it
 // (closeIfDue, at the time closeDue gives), and the next sound or beep opens it again in
 // the same format.
+//
+// SDL's close waits for the device's thread to finish its sleep (tens of milliseconds):
+// closeIfDue hands the device to a thread of its own that closes it while the program goes
+// on. SDL cannot open a device while another of the same driver is being closed, so a
+// next open waits for a close still under way, and the destructor for any close.
 //
 // When no device can be opened (no sound card, no sound server) that is remembered:
 // every later call is quick and silent, and loadWave says NoAudioOutput.
@@ -47,8 +53,13 @@ class AudioOutput {
     // The same as whole milliseconds from now (0 when due), for a backend's poll timeout.
     std::optional<int> millisecondsUntilClose() const;
     // Closes the device when `now` is at or past closeDue() and nothing is to be heard;
-    // when something still is, the linger starts again.
+    // when something still is, the linger starts again. Returns before the close is done.
     void closeIfDue(Clock::time_point now = Clock::now());
+    // Whether a close handed over by closeIfDue may still be under way.
+    bool closing() const { return closer_.joinable(); }
+    // For tests: called on the closing thread just before each close, so that a test can
+    // hold a close under way.
+    void setBeforeClose(std::function<void()> hook) { beforeClose_ = std::move(hook); }
 
     // The format sounds are converted to; meaningful once ready() is true.
     AudioFormat format() const;
@@ -81,6 +92,8 @@ class AudioOutput {
   private:
     enum class State { Untried, Open, Closed, Unavailable };
     bool openDevice(bool firstTime);
+    // Waits for a close handed over earlier to end.
+    void finishClosing();
     // What is played now is to be heard until `until` (at least).
     void inUseUntil(Clock::time_point until);
 
@@ -88,6 +101,8 @@ class AudioOutput {
     std::uint32_t device_ = 0;
     Clock::time_point quietFrom_;  // what was played has been heard by then
     std::unique_ptr<Shared> shared_;
+    std::function<void()> beforeClose_;
+    std::thread closer_;  // closes the device; joined by the next open or the destructor
 };
 
 }  // namespace pekemaru::platform

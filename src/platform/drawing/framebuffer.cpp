@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "platform/codepage/cp932.h"
 
@@ -43,7 +44,7 @@ void Framebuffer::drawRun(int row, int column, std::span<const DisplayCell> cell
 
     const int y = row * cell_.height;
     const PixelRect rect{column * cell_.width, y, count * cell_.width, cell_.height};
-    settle(display_, displayFill_, y, y + cell_.height);
+    settle(display_, displayFill_, rect, displayOrigin_);
     restoreFromPlane(rect);
     addDamage(rect);
 
@@ -74,45 +75,89 @@ void Framebuffer::drawRun(int row, int column, std::span<const DisplayCell> cell
 
 void Framebuffer::clear(Rgb color) {
     // Most screens draw a few rows after a clear: the rest is filled when it is looked at.
-    planeFill_.fill(toPixel(color));
-    displayFill_.fill(toPixel(color));
+    planeFill_.fill({toPixel(color)});
+    displayFill_.fill({toPixel(color)});
+    displayOrigin_ = 0;  // every band is owed its fill: where the rows are stored is free
     addDamage({0, 0, width_, height_});
 }
 
-void Framebuffer::settle(std::vector<Pixel>& image, OwedFills& owed, int top, int bottom) const {
-    const int first = std::max(0, top / cell_.height);
-    const int last = std::min(rows - 1, (bottom - 1) / cell_.height);
-    for (int band = first; band <= last; ++band) {
-        std::optional<Pixel>& fill = owed[static_cast<std::size_t>(band)];
-        if (!fill) continue;
-        const auto begin =
-            image.begin() + static_cast<std::ptrdiff_t>(index(0, band * cell_.height));
-        std::fill(begin, begin + static_cast<std::ptrdiff_t>(index(0, cell_.height)), *fill);
-        fill.reset();
+void Framebuffer::settle(std::vector<Pixel>& image, OwedFills& owed, PixelRect area,
+                         int origin) const {
+    const int first = std::max(0, area.y / cell_.height);
+    const int last = std::min(rows - 1, (area.y + area.height - 1) / cell_.height);
+    const int left = std::max(0, area.x);
+    const int right = std::min(width_, area.x + area.width);
+    if (left >= right) return;
+    for (int row = first; row <= last; ++row) {
+        OwedFill& fill = owed[static_cast<std::size_t>(row)];
+        if (!fill.color) continue;
+        // What is carried out stays one span of columns: the gap up to it is filled too.
+        const bool none = fill.doneFrom == fill.doneTo;
+        const int from = none ? left : std::min(left, fill.doneFrom);
+        const int to = none ? right : std::max(right, fill.doneTo);
+        const int band = (row + origin) % rows;
+        for (int y = band * cell_.height; y < (band + 1) * cell_.height; ++y) {
+            Pixel* line = &image[index(0, y)];
+            if (none) {
+                std::fill(line + from, line + to, *fill.color);
+                continue;
+            }
+            std::fill(line + from, line + fill.doneFrom, *fill.color);
+            std::fill(line + fill.doneTo, line + to, *fill.color);
+        }
+        fill = from == 0 && to == width_ ? OwedFill{} : OwedFill{fill.color, from, to};
     }
 }
 
 void Framebuffer::settleAll() const {
-    settle(plane_, planeFill_, 0, height_);
-    settle(display_, displayFill_, 0, height_);
+    settle(plane_, planeFill_, {0, 0, width_, height_}, 0);
+    settle(display_, displayFill_, {0, 0, width_, height_}, displayOrigin_);
+}
+
+void Framebuffer::unrollDisplay() const {
+    if (displayOrigin_ == 0) return;
+    // Row of cells r is stored in band (r + origin) % rows and goes to band r: the bands
+    // move along cycles, each band copied once, with one band held aside per cycle.
+    const std::size_t band = index(0, cell_.height);
+    const auto at = [&](int b) { return display_.data() + static_cast<std::size_t>(b) * band; };
+    std::vector<Pixel> held(band);
+    const int cycles = std::gcd(rows, displayOrigin_);
+    for (int start = 0; start < cycles; ++start) {
+        std::copy_n(at(start), band, held.data());
+        int to = start;
+        for (int from = (to + displayOrigin_) % rows; from != start;
+             from = (to + displayOrigin_) % rows) {
+            std::copy_n(at(from), band, at(to));
+            to = from;
+        }
+        std::copy_n(held.data(), band, at(to));
+    }
+    displayOrigin_ = 0;
 }
 
 const Pixel* Framebuffer::displayPixels() const {
-    settle(display_, displayFill_, 0, height_);
+    unrollDisplay();
+    settle(display_, displayFill_, {0, 0, width_, height_}, 0);
     return display_.data();
 }
 
 const Pixel* Framebuffer::planePixels() const {
-    settle(plane_, planeFill_, 0, height_);
+    settle(plane_, planeFill_, {0, 0, width_, height_}, 0);
     return plane_.data();
 }
 
 void Framebuffer::scrollUp() {
-    settleAll();
-    const std::size_t rowPixels = index(0, cell_.height);
-    std::memmove(display_.data(), display_.data() + rowPixels,
-                 (display_.size() - rowPixels) * sizeof(Pixel));
-    restoreFromPlane({0, (rows - 1) * cell_.height, width_, cell_.height});
+    // The top row of cells leaves by moving the origin; its band becomes the bottom row,
+    // which shows the plane again (the plane does not scroll).
+    displayOrigin_ = (displayOrigin_ + 1) % rows;
+    std::rotate(displayFill_.begin(), displayFill_.begin() + 1, displayFill_.end());
+    const OwedFill& planeBottom = planeFill_[rows - 1];
+    if (planeBottom.whole()) {
+        displayFill_[rows - 1] = {planeBottom.color};
+    } else {
+        displayFill_[rows - 1] = {};
+        restoreFromPlane({0, (rows - 1) * cell_.height, width_, cell_.height});
+    }
     addDamage({0, 0, width_, height_});
 }
 
@@ -129,19 +174,20 @@ void Framebuffer::addDamage(PixelRect rect) {
 void Framebuffer::restoreFromPlane(PixelRect rect) {
     for (int y = rect.y; y < rect.y + rect.height; ++y) {
         // A plane row still owed its clear is that one colour.
-        if (const std::optional<Pixel>& fill =
-                planeFill_[static_cast<std::size_t>(y / cell_.height)]) {
-            std::fill_n(&display_[index(rect.x, y)], rect.width, *fill);
+        // (The plane is only ever settled whole: its rows are owed a fill or none.)
+        if (const OwedFill& fill = planeFill_[static_cast<std::size_t>(y / cell_.height)];
+            fill.whole()) {
+            std::fill_n(&display_[displayIndex(rect.x, y)], rect.width, *fill.color);
             continue;
         }
-        std::memcpy(&display_[index(rect.x, y)], &plane_[index(rect.x, y)],
+        std::memcpy(&display_[displayIndex(rect.x, y)], &plane_[index(rect.x, y)],
                     static_cast<std::size_t>(rect.width) * sizeof(Pixel));
     }
 }
 
 void Framebuffer::fillRect(PixelRect rect, Pixel pixel) {
     for (int y = rect.y; y < rect.y + rect.height; ++y) {
-        Pixel* row = &display_[index(rect.x, y)];
+        Pixel* row = &display_[displayIndex(rect.x, y)];
         std::fill(row, row + rect.width, pixel);
     }
 }
@@ -152,7 +198,7 @@ void Framebuffer::drawGlyph(const GlyphMask& glyph, int x, int y, Pixel ink) {
         const GlyphMask::Span span = glyph.rows[static_cast<std::size_t>(row)];
         if (span.begin == span.end) continue;
         const std::uint8_t* coverage = &glyph.coverage[static_cast<std::size_t>(row * glyph.width)];
-        Pixel* target = &display_[index(x, y + row)];
+        Pixel* target = &display_[displayIndex(x, y + row)];
         for (int column = span.begin; column < span.end; ++column) {
             target[column] = blend(target[column], ink, coverage[column]);
         }

@@ -38,6 +38,10 @@ struct PixelRect {
 //
 // Each image is one block of width() * height() pixels, row after row, pitch() bytes
 // apart (pitch() == width() * 4), with no padding.
+//
+// The displayed image is kept as a ring of rows of cells: a scroll moves its origin and
+// redraws one row, whatever the size of the image; reading the image as one block puts
+// the rows back in order first (once per read, not per scroll).
 class Framebuffer {
   public:
     static constexpr int columns = 80;
@@ -61,8 +65,14 @@ class Framebuffer {
     // The images as blocks of pixels (a clear still owed to them is carried out first).
     const Pixel* displayPixels() const;
     const Pixel* planePixels() const;
-    Rgb displayPixel(int x, int y) const { return toRgb(pixelOf(display_, displayFill_, x, y)); }
-    Rgb planePixel(int x, int y) const { return toRgb(pixelOf(plane_, planeFill_, x, y)); }
+    Rgb displayPixel(int x, int y) const {
+        const OwedFill& owed = displayFill_[static_cast<std::size_t>(y / cell_.height)];
+        return toRgb(owed.covers(x) ? *owed.color : display_[displayIndex(x, y)]);
+    }
+    Rgb planePixel(int x, int y) const {
+        const OwedFill& owed = planeFill_[static_cast<std::size_t>(y / cell_.height)];
+        return toRgb(owed.covers(x) ? *owed.color : plane_[index(x, y)]);
+    }
 
     // The rectangles of the displayed image changed since the last clearDamage(), in the
     // order of the changes; they may overlap. Many small changes collapse into one
@@ -71,27 +81,40 @@ class Framebuffer {
     void clearDamage() { damage_.clear(); }
 
   private:
-    // A clear fills a band of cell rows only once something draws into it or reads it:
-    // one colour owed to each row of cells, or none.
-    using OwedFills = std::array<std::optional<Pixel>, rows>;
+    // A clear fills a band of cell rows only once something draws into it or reads it,
+    // and only the columns of pixels drawn into: one colour owed to each row of cells (in
+    // the order shown), or none, except in the pixel columns [doneFrom, doneTo) already
+    // carried out.
+    struct OwedFill {
+        std::optional<Pixel> color;
+        int doneFrom = 0;
+        int doneTo = 0;
+        bool covers(int x) const { return color && (x < doneFrom || x >= doneTo); }
+        bool whole() const { return color && doneFrom == doneTo; }
+    };
+    using OwedFills = std::array<OwedFill, rows>;
 
-    Pixel pixelOf(const std::vector<Pixel>& image, const OwedFills& owed, int x, int y) const {
-        const std::optional<Pixel>& fill = owed[static_cast<std::size_t>(y / cell_.height)];
-        return fill ? *fill : image[index(x, y)];
-    }
-    // Carries out the fills owed to the rows of cells that pixel rows [top, bottom) touch.
-    void settle(std::vector<Pixel>& image, OwedFills& owed, int top, int bottom) const;
+    // Carries out the fills owed to the pixel columns of `area` in the rows of cells that
+    // it touches; row of cells r of the image is stored as band (r + origin) % rows.
+    void settle(std::vector<Pixel>& image, OwedFills& owed, PixelRect area, int origin) const;
     void settleAll() const;
-    // The one colour owed to every row of cells, if it is so.
+    // The one colour owed to every pixel, if it is so.
     static std::optional<Pixel> owedEverywhere(const OwedFills& owed) {
-        for (const std::optional<Pixel>& fill : owed) {
-            if (fill != owed[0]) return std::nullopt;
+        for (const OwedFill& fill : owed) {
+            if (!fill.whole() || fill.color != owed[0].color) return std::nullopt;
         }
-        return owed[0];
+        return owed[0].color;
     }
+    // Puts the displayed image's rows of cells back in order in memory (origin 0).
+    void unrollDisplay() const;
     std::size_t index(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                static_cast<std::size_t>(x);
+    }
+    // Where pixel (x, y) of the displayed image is stored in the ring.
+    std::size_t displayIndex(int x, int y) const {
+        const int band = (y / cell_.height + displayOrigin_) % rows;
+        return index(x, band * cell_.height + y % cell_.height);
     }
     void addDamage(PixelRect rect);
     void restoreFromPlane(PixelRect rect);
@@ -108,6 +131,7 @@ class Framebuffer {
     mutable std::vector<Pixel> display_;
     mutable OwedFills planeFill_;
     mutable OwedFills displayFill_;
+    mutable int displayOrigin_ = 0;  // the band that holds the top row of cells
     std::vector<PixelRect> damage_;
 };
 

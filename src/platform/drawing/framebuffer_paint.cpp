@@ -83,14 +83,15 @@ bool Framebuffer::paint(int x, int y, Rgb color) {
     const std::optional<Pixel> plane = owedEverywhere(planeFill_);
     const std::optional<Pixel> display = owedEverywhere(displayFill_);
     if (plane && display) {
-        if (*plane != pixel) planeFill_.fill(pixel);
+        if (*plane != pixel) planeFill_.fill({pixel});
         if (*display != pixel) {
-            displayFill_.fill(pixel);
+            displayFill_.fill({pixel});
             addDamage({0, 0, width_, height_});
         }
         return true;
     }
     settleAll();
+    unrollDisplay();
     try {
         std::vector<Seed> seeds;
         seeds.reserve(static_cast<std::size_t>(height_) * 2);

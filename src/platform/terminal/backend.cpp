@@ -125,6 +125,7 @@ TerminalPlatform::TerminalPlatform(TerminalOptions options)
     bytesWritten_ += enterSequence(caps_).size();
     querySize();
     lastPollMs_ = milliseconds() - 1;
+    lastFlushMs_ = milliseconds() - frameMs;
 }
 
 TerminalPlatform::~TerminalPlatform() {
@@ -182,6 +183,7 @@ void TerminalPlatform::flush() {
     if (!dirty_) return;
     dirty_ = false;
     firstUnshownMs_ = 0;
+    lastFlushMs_ = milliseconds();
     if (windowClosed_ || outputBroken_) return;
     if (suspended_) {
         modes_->reenter();
@@ -263,8 +265,14 @@ bool TerminalPlatform::waitEvent(std::uint32_t deadline) {
 
 void TerminalPlatform::idle(bool waitingForKey) {
     standStillWhileTooSmall();
+    if (!idleRun_.batch(waitingForKey) || !events_.empty()) {
+        // Busy: what the program drew is written at once, then at most once a frame
+        // however many batches of statements draw meanwhile (a listing scrolls thousands
+        // of lines a frame).
+        if (dirty_ && milliseconds() - lastFlushMs_ >= frameMs) flush();
+        return;
+    }
     flush();
-    if (!idleRun_.batch(waitingForKey) || !events_.empty()) return;
     // The program sits in a polling loop: block until input, a signal or a deadline of
     // ours; input ends the block at once, so a key is still taken as soon as it arrives.
     audio_.closeIfDue();

@@ -108,6 +108,7 @@ class TerminalPlatform final : public Platform {
 
     bool dirty_ = false;
     std::uint32_t firstUnshownMs_ = 0;
+    std::uint32_t lastFlushMs_ = 0;  // when a frame was last written
     std::uint32_t lastPollMs_ = 0;
     IdleRun idleRun_;
     bool inputEnded_ = false;

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -175,6 +180,93 @@ TEST_F(DiskAudio, ASoundStillPlayingKeepsTheDeviceOpen) {
     output->stopSound();
     output->closeIfDue(AudioOutput::Clock::now() + std::chrono::hours(2));
     EXPECT_FALSE(output->deviceOpen());
+}
+
+// Threads of this process, and whether any of its descriptors is open on `file`.
+std::size_t threadCount() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                      std::filesystem::directory_iterator{}));
+}
+bool openOn(const std::filesystem::path& file) {
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(fd.path(), error);
+        if (!error && std::filesystem::equivalent(target, file, error)) return true;
+    }
+    return false;
+}
+
+// Holds each close of the device until the test lets it go on.
+struct HeldClose {
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::function<void()> hook() {
+        return [this] {
+            started.set_value();
+            released.wait();
+        };
+    }
+};
+
+TEST_F(DiskAudio, AKeyIsTakenWhileTheDeviceIsStillClosing) {
+    ASSERT_TRUE(output->ready());
+    const Sound sound = load("tone.wav", testing::patternWave(48000, 2, 4800));
+    ASSERT_TRUE(sound.samples);
+    HeldClose held;
+    output->setBeforeClose(held.hook());
+    output->playToEnd(sound, 0, sound.lengthMs);
+    const auto due = output->closeDue();
+    ASSERT_TRUE(due.has_value());
+
+    output->closeIfDue(*due);
+    held.started.get_future().wait();
+    // The program's thread is back while the close is held: a key that arrives now is read.
+    EXPECT_TRUE(output->closing());
+    EXPECT_FALSE(output->deviceOpen());
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    ASSERT_EQ(write(keys[1], "x", 1), 1);
+    pollfd waiting{keys[0], POLLIN, 0};
+    char key = 0;
+    EXPECT_EQ(poll(&waiting, 1, 0), 1);
+    EXPECT_EQ(read(keys[0], &key, 1), 1);
+    EXPECT_EQ(key, 'x');
+    close(keys[0]);
+    close(keys[1]);
+
+    // The next sound waits for the close to end, then opens the device again.
+    held.release.set_value();
+    output->setBeforeClose({});
+    output->playToEnd(sound, 0, sound.lengthMs);
+    EXPECT_FALSE(output->closing());
+    EXPECT_TRUE(output->deviceOpen());
+    const std::vector<std::int16_t> heard = recording();
+    EXPECT_NE(find(heard, sound.samples->samples), std::string::npos);
+}
+
+TEST_F(DiskAudio, NoThreadAndNoDeviceOutliveTheOutput) {
+    const std::size_t threadsBefore = threadCount();
+    const std::filesystem::path file = folder.path() / "output.raw";
+    const Sound sound = load("tone.wav", testing::patternWave(48000, 2, 4800));
+    ASSERT_TRUE(sound.samples);
+    for (const bool closeHandedOver : {false, true}) {
+        SCOPED_TRACE(closeHandedOver ? "ended while a close is under way" : "ended while open");
+        HeldClose held;
+        output->setBeforeClose(held.hook());
+        output->playToEnd(sound, 0, sound.lengthMs);
+        ASSERT_TRUE(output->deviceOpen());
+        EXPECT_TRUE(openOn(file));
+        if (closeHandedOver) {
+            output->closeIfDue(*output->closeDue());
+            held.started.get_future().wait();
+        }
+        held.release.set_value();
+        output = std::make_unique<AudioOutput>();  // the old one ends first
+        EXPECT_EQ(threadCount(), threadsBefore);
+        EXPECT_FALSE(openOn(file));
+    }
 }
 
 TEST_F(DiskAudio, OpeningTheSpeakersLeavesTheSignalsAlone) {

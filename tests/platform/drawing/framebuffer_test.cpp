@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,45 @@ TEST_F(FramebufferTest, ScrollUpMovesTheDisplayAndShowsThePlaneInTheLastRow) {
     EXPECT_EQ(countPixels(1, 0, 4, darkGreen), 4 * 8 * 16);
     EXPECT_EQ(cellPixels(22, 0), x);
     EXPECT_EQ(countPixels(23, 0, 80, darkGreen), 80 * 8 * 16);
+}
+
+// Many scrolls in a row, mixed with runs, a paint, clears and reads of the whole image:
+// after each scroll the image is the one before it moved up by a row of cells with the
+// plane in the last row, and the image read as a block is the image read pixel by pixel.
+TEST_F(FramebufferTest, ScrollingManyTimesKeepsEveryScreenAsDrawn) {
+    const auto shown = [this] {
+        std::vector<Rgb> pixels;
+        for (int y = 0; y < fb.height(); ++y) {
+            for (int x = 0; x < fb.width(); ++x)
+                pixels.push_back(fb.displayPixel(x, y));
+        }
+        return pixels;
+    };
+    const auto rowPixels = static_cast<std::ptrdiff_t>(fb.width() * 16);
+    fb.clear(darkGreen);
+    for (int step = 0; step < 40; ++step) {
+        SCOPED_TRACE(step);
+        draw(23, step % 70, u8"問題" + std::u8string(1, static_cast<char8_t>(u8'A' + step % 26)),
+             white);
+        draw(step % 24, 60, u8"○×", red, step % 2 == 0, black);
+        if (step == 12) {
+            ASSERT_TRUE(fb.paint(639, 200, blue));  // the plane is now settled
+        }
+        if (step == 30) fb.clear(black);  // and owed again
+        const std::vector<Rgb> before = shown();
+        fb.scrollUp();
+        const std::vector<Rgb> after = shown();
+        ASSERT_TRUE(std::equal(after.begin(), after.end() - rowPixels, before.begin() + rowPixels));
+        for (int y = 23 * 16; y < fb.height(); ++y) {
+            for (int x = 0; x < fb.width(); ++x)
+                ASSERT_EQ(fb.displayPixel(x, y), fb.planePixel(x, y)) << x << "," << y;
+        }
+        if (step % 7 == 6) {
+            const Pixel* block = fb.displayPixels();
+            for (std::size_t i = 0; i < after.size(); ++i)
+                ASSERT_EQ(toRgb(block[i]), after[i]) << i;
+        }
+    }
 }
 
 TEST_F(FramebufferTest, PaintFillsTheWholeUniformScreenAndOverText) {

@@ -27,4 +27,17 @@ std::string right(std::string_view text, long count) {
     return std::string(text.substr(text.size() - n));
 }
 
+std::string withLineFeeds(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace pekemaru

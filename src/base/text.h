@@ -19,6 +19,10 @@ std::string mid(std::string_view text, long start, long count);
 // The last `count` bytes; a negative count raises 5; the count is cut to the length.
 std::string right(std::string_view text, long count);
 
+// The text with its line ends (CR LF, or CR alone) made plain line feeds, for a line
+// written to standard error.
+std::string withLineFeeds(std::string_view text);
+
 // Whether `byte` starts a double-byte character in code page 932.
 constexpr bool isLeadByte(unsigned char byte) {
     return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);

@@ -2,10 +2,12 @@
 through the page the server serves on loopback. The screen is read from the page's text
 layer (rows row-0 to row-23) and its colours from the canvas."""
 
+import asyncio
 import json
 import os
 import shutil
 import tempfile
+import threading
 import time
 import unittest
 import urllib.request
@@ -16,7 +18,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from classroom_support import BOUND, Server
+from classroom_support import BOUND, Page, Server
 from scripted_player import write_question_set
 
 SERVER = os.environ["CLASSROOM_SERVER"]
@@ -190,6 +192,35 @@ class Browser(unittest.TestCase):
             self.assertEqual(len(json.loads(r.read())["games"]), 1)
         player.answer_question(3, after)
         player.question(4)
+
+    def test_a_refused_page_keeps_the_servers_reason(self):
+        # A classroom of one game, held by another student's page.
+        self.assertEqual(self.server.stop(), 0)
+        self.server = Server(SERVER, folder=self.folder, args=["--max-games", "1"])
+        holding, done = threading.Event(), threading.Event()
+
+        async def hold_the_game():
+            page = await Page.open(self.server)
+            holding.set()
+            while not done.is_set():
+                await asyncio.sleep(0.05)
+            await page.close()
+        other = threading.Thread(target=lambda: asyncio.run(hold_the_game()))
+        other.start()
+        self.addCleanup(other.join)
+        self.addCleanup(done.set)
+        self.assertTrue(holding.wait(BOUND), "the first page got no game")
+
+        driver = self.open()
+        notice = ""
+        deadline = time.monotonic() + BOUND
+        while time.monotonic() < deadline and "つなぎ直しています" not in notice:
+            notice = driver.execute_script(
+                "return document.getElementById('notice-text').textContent;")
+            time.sleep(0.05)
+        # The server's reason stays beside the retry, not replaced by it.
+        self.assertIn("The classroom is full", notice)
+        self.assertIn("つなぎ直しています", notice)
 
     def test_a_touch_only_game_on_a_tablet(self):
         driver = self.open(TABLET)

@@ -395,6 +395,7 @@
   let socket = null;
   let ended = false;
   let retryMs = 500;
+  let serverNotice = '';  // why the server refused or ended this connection, if it said
   let fontReady = false;
   const early = [];  // messages that came before the font
 
@@ -457,7 +458,10 @@
       case MSG.Token:
         sessionStorage.setItem(TOKEN_KEY, utf8Decoder.decode(m.subarray(1)));
         break;
-      case MSG.Notice: showNotice(utf8Decoder.decode(m.subarray(1)), false); break;
+      case MSG.Notice:
+        serverNotice = utf8Decoder.decode(m.subarray(1));
+        showNotice(serverNotice, false);
+        break;
       case MSG.GameEnded:
         ended = true;
         sessionStorage.removeItem(TOKEN_KEY);
@@ -470,6 +474,9 @@
   function receive(event) {
     const m = new Uint8Array(event.data);
     if (m.length === 0) return;
+    // Only a connection that brought the game resets the wait between attempts: a server
+    // that refuses at once (full, or the address over its share) is asked ever less often.
+    if (m[0] < MSG.Token) retryMs = 500;
     if (!fontReady && m[0] < MSG.Token) { early.push(m); return; }
     handle(m);
     updateText();
@@ -482,8 +489,8 @@
       (token ? '?token=' + encodeURIComponent(token) : '');
     socket = new WebSocket(url);
     socket.binaryType = 'arraybuffer';
+    serverNotice = '';
     socket.addEventListener('open', () => {
-      retryMs = 500;
       rowsBox.dataset.connected = '1';
       if (notice.dataset.kind === 'disconnected') hideNotice();
       sendSize();
@@ -492,7 +499,9 @@
     socket.addEventListener('close', () => {
       rowsBox.dataset.connected = '0';
       if (ended) return;
-      showNotice('接続が切れました。つなぎ直しています…', false);
+      // The server's own reason stays in view, with the retry after it.
+      showNotice((serverNotice ? serverNotice + ' ' : '接続が切れました。') + 'つなぎ直しています…',
+                 false);
       notice.dataset.kind = 'disconnected';
       setTimeout(connect, retryMs);
       retryMs = Math.min(retryMs * 2, 10000);

@@ -1,4 +1,5 @@
 #include "platform/terminal/backend.h"
+#include "base/text.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -65,20 +66,6 @@ void writeAll(int fd, std::string_view bytes, bool& broken) {
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-}
-
-// A message for standard error: lines end with a plain line feed.
-std::string messageLines(std::string text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -471,7 +458,7 @@ void TerminalPlatform::showMessage(std::string_view title, std::string_view text
         modes_->restore();
         suspended_ = true;
     }
-    std::string line = charset_.fromCp932(title) + ": " + messageLines(charset_.fromCp932(text));
+    std::string line = charset_.fromCp932(title) + ": " + withLineFeeds(charset_.fromCp932(text));
     if (line.empty() || line.back() != '\n') line += '\n';
     bool broken = false;
     writeAll(options_.messageFd, line, broken);

@@ -1,4 +1,5 @@
 #include "platform/web/backend.h"
+#include "base/text.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -41,20 +42,6 @@ std::string soundName(const std::string& path) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return name;
-}
-
-// A message for standard error: lines end with a plain line feed.
-std::string messageLines(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -455,7 +442,7 @@ void WebPlatform::beep() {
 void WebPlatform::showMessage(std::string_view title, std::string_view text) {
     flush();
     const std::string titleText = cp932ToUtf8(title);
-    const std::string bodyText = messageLines(cp932ToUtf8(text));
+    const std::string bodyText = withLineFeeds(cp932ToUtf8(text));
     std::string message = typeOnly(web::GameMessage::Message);
     const std::size_t titleBytes = std::min<std::size_t>(titleText.size(), 1024);
     appendU16(message, static_cast<std::uint32_t>(titleBytes));

@@ -73,16 +73,21 @@ TEST(RealWindowGame, AWholeGameTypedWithXdotoolWritesTheRanking) {
         return seen;
     };
     // A key for a screen that empties the keyboard first: typed again while the screen
-    // stays, in case it came before the emptying.
+    // stays, in case it came before the emptying. How many times it was typed (0 when
+    // the screen stayed): when the program was only slow to redraw, those after the
+    // first reach the next screen.
     const auto keyUntilGone = [&](const char* key, bool (Screen::*is)() const) {
-        return eventually(
+        int typed = 0;
+        const bool gone = eventually(
             [&] {
                 xdotool(std::string("key ") + key);
+                ++typed;
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 shot = x11.capture(window);
                 return !(Screen(shot, cell).*is)();
             },
             std::chrono::seconds(30));
+        return gone ? typed : 0;
     };
 
     ASSERT_TRUE(waitFor("title screen", &Screen::title));
@@ -97,20 +102,36 @@ TEST(RealWindowGame, AWholeGameTypedWithXdotoolWritesTheRanking) {
     ASSERT_TRUE(waitFor("bonus game", &Screen::bonus));
     ASSERT_EQ(xdotool("key space"), 0);
     ASSERT_TRUE(waitFor("result screen", &Screen::results));
-    ASSERT_TRUE(keyUntilGone("k", &Screen::results));
+    const int typedAtResults = keyUntilGone("k", &Screen::results);
+    ASSERT_GT(typedAtResults, 0);
     ASSERT_TRUE(waitFor("name prompt", &Screen::namePrompt));
-    // A repeated key of the result screen may have reached the name: erase it first.
-    ASSERT_EQ(xdotool("key BackSpace BackSpace BackSpace"), 0);
+    // Each repeated key of the result screen may have reached the name: erased first.
+    for (int k = 1; k < typedAtResults; ++k)
+        ASSERT_EQ(xdotool("key BackSpace"), 0);
     ASSERT_EQ(xdotool("type --delay 30 XDOTOOL"), 0);
     ASSERT_EQ(xdotool("key Return"), 0);
     ASSERT_TRUE(waitFor("ranking screen", &Screen::ranking));
-    ASSERT_TRUE(keyUntilGone("k", &Screen::ranking));
+    // Q leaves the ranking: repeated, it waits through the credits and ends the game at
+    // the title, maybe before the title is seen.
+    ASSERT_GT(keyUntilGone("q", &Screen::ranking), 0);
     ASSERT_TRUE(waitFor("credits", &Screen::credits));
-    ASSERT_TRUE(waitFor("title screen after the game", &Screen::title));
-    ASSERT_EQ(xdotool("key q"), 0);
-    ASSERT_TRUE(
-        eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(30)))
-        << "Q did not end the program";
+    bool ended = false;
+    const auto exited = [&] {
+        if (!ended) ended = waitpid(pid, &status, WNOHANG) == pid;
+        return ended;
+    };
+    ASSERT_TRUE(eventually(
+        [&] {
+            if (exited()) return true;
+            shot = x11.capture(window);
+            return shot.width == 80 * cell.width && Screen(shot, cell).title();
+        },
+        std::chrono::seconds(30)))
+        << "the title screen did not appear after the game";
+    if (!exited()) {
+        ASSERT_EQ(xdotool("key q"), 0);
+    }
+    ASSERT_TRUE(eventually(exited, std::chrono::seconds(30))) << "Q did not end the program";
     guard.done = true;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -188,12 +188,11 @@ class EndTest : public ProgramTest {
     std::filesystem::path folder;
 
     void SetUp() override {
-        folder =
-            std::filesystem::temp_directory_path() /
-            ("pekemaru-end-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        // A folder of this run's own: the suites of other builds may run this test at the
+        // same time.
+        std::string pattern = std::filesystem::temp_directory_path() / "pekemaru-end-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
         std::filesystem::current_path(folder);
     }
     void TearDown() override {

@@ -1,6 +1,7 @@
 #include "platform/drawing/glyph_source.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -108,7 +109,9 @@ TEST(GlyphSource, BoxesStandInWithoutAFont) {
 }
 
 TEST(GlyphSource, AFileThatIsNoFontIsRefused) {
-    const auto path = std::filesystem::temp_directory_path() / "pekemaru-not-a-font.ttf";
+    // Named after this process: the suites of other builds may run this test at once.
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("pekemaru-not-a-font-" + std::to_string(getpid()) + ".ttf");
     std::ofstream(path) << "not a font";
     EXPECT_EQ(GlyphSource::openFile(path.string(), 16), nullptr);
     std::filesystem::remove(path);

@@ -186,7 +186,9 @@ TEST(HeadlessPlatform, ClosingTheWindowDeliversWhatIsQueuedFirst) {
 
 // A 16-bit mono wave file of `ms` milliseconds at 8000 Hz.
 std::string writeWave(const std::string& name, std::uint32_t ms) {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    // A name of this run's own: other runs of the suite may share the folder.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
     const std::uint32_t dataBytes = 8 * ms * 2;
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](std::uint32_t v) {

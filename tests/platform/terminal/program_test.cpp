@@ -125,13 +125,22 @@ TEST_F(TerminalProgramTest, ACompleteGameEndsWithTheExpectedRanking) {
     const int finalScore = 300 * multiplier;
     EXPECT_NE(program->screen().rowText(12).find(" " + std::to_string(finalScore) + " "),
               std::string::npos);
-    ASSERT_TRUE(program->typeUntilGone("x", "正解率は"));
+    // A key typed again because the screen was slow to go may have reached the name
+    // prompt: each is erased before the name.
+    const int typedAtResults = program->typeUntilGone("x", "正解率は");
+    ASSERT_GT(typedAtResults, 0);
     ASSERT_TRUE(program->waitFor("YOUR NAME=? "));
-    program->type("TERM\r");
+    program->type(std::string(static_cast<std::size_t>(typedAtResults - 1), '\x7f') + "TERM\r");
     ASSERT_TRUE(program->waitFor(" 1 .TERM   " + std::to_string(finalScore) + " "));
-    ASSERT_TRUE(program->typeUntilGone("x", "ランキング"));
+    // Q leaves the ranking: typed again, it waits for the title screen and ends the game
+    // there, which may then end before the title is seen.
+    const int typedAtRanking = program->typeUntilGone("q", "ランキング");
+    ASSERT_GT(typedAtRanking, 0);
     ASSERT_TRUE(program->waitFor("ＷＩＮＫproject"));
-    ASSERT_TRUE(program->waitFor("HIT ANY KEY"));
+    const bool titleSeen = program->waitFor("HIT ANY KEY");
+    if (typedAtRanking == 1) {
+        ASSERT_TRUE(titleSeen);
+    }
     program->type("q");
     const int status = program->waitForExit();
     ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -240,8 +249,12 @@ const std::vector<WayOut> waysOut{
          ASSERT_TRUE(p.waitFor("任意のキーを押してください"));
          const int row = p.rowShowing("中断しました");
          ASSERT_GE(row, 0);
+         // The title's loop (17, 18), or line 16 that draws "HIT ANY KEY": the frame
+         // showing it may be written in the step that ends line 16, and a key read in
+         // that same step (the program was held up between the two) counts to line 16.
          const std::string report = p.screen().rowText(row);
-         EXPECT_TRUE(report.find("[17行]") != std::string::npos ||
+         EXPECT_TRUE(report.find("[16行]") != std::string::npos ||
+                     report.find("[17行]") != std::string::npos ||
                      report.find("[18行]") != std::string::npos)
              << report;
          p.type("x");

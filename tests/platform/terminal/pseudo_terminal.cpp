@@ -211,6 +211,11 @@ void ProgramOnTerminal::pump(int timeoutMs) {
 bool ProgramOnTerminal::waitUntilTypedIsRead(int timeoutMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
+        // What is typed reaches the program's side of the terminal a moment after the
+        // write, and FIONREAD does not count it meanwhile; a poll of that side waits until
+        // it has arrived.
+        pollfd arrived{terminal_.slave(), POLLIN, 0};
+        poll(&arrived, 1, 0);
         int unread = 0;
         if (ioctl(terminal_.slave(), FIONREAD, &unread) != 0 || unread == 0) return true;
         if (Clock::now() >= end) return false;
@@ -250,16 +255,16 @@ bool ProgramOnTerminal::waitFor(std::string_view utf8, int timeoutMs) {
     return true;
 }
 
-bool ProgramOnTerminal::typeUntilGone(std::string_view key, std::string_view utf8, int attempts) {
-    for (int i = 0; i < attempts; ++i) {
+int ProgramOnTerminal::typeUntilGone(std::string_view key, std::string_view utf8, int attempts) {
+    for (int typed = 1; typed <= attempts; ++typed) {
         type(key);
         const auto end = Clock::now() + std::chrono::milliseconds(3000);
         while (Clock::now() < end) {
             pump(millisecondsLeft(end));
-            if (rowShowing(utf8) < 0) return true;
+            if (rowShowing(utf8) < 0) return typed;
         }
     }
-    return false;
+    return 0;
 }
 
 int ProgramOnTerminal::waitForExit(int timeoutMs) {

@@ -72,9 +72,10 @@ class ProgramOnTerminal {
     // Everything the program has written so far, as it came.
     const std::string& output() const { return output_; }
     // Types `key` until the screen no longer shows `utf8` (a key typed while the program
-    // empties its key queue is lost, so it is typed again after a while); false when the
-    // screen still shows it after `attempts` tries.
-    bool typeUntilGone(std::string_view key, std::string_view utf8, int attempts = 10);
+    // empties its key queue is lost, so it is typed again after a while); how many times
+    // it was typed (those after the first may reach the next screen), 0 when the screen
+    // still shows it after `attempts` tries.
+    int typeUntilGone(std::string_view key, std::string_view utf8, int attempts = 10);
 
     // Reads (and shows) the output until the program ends; its wait status, or -1 when it
     // has not ended after `timeoutMs` (it is then killed).

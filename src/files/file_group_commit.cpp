@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "files/descriptor.h"
 #include "files/name_resolution.h"
 #include "files/process_mark.h"
 
@@ -37,18 +38,6 @@ struct Rename {
     std::string target;
     bool hadOld = false;
 };
-
-bool writeAll(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 void syncFolder(const std::string& folder) {
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

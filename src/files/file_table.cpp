@@ -9,6 +9,7 @@
 #include <new>
 
 #include "base/run_error.h"
+#include "files/descriptor.h"
 #include "files/file_system_errors.h"
 #include "files/name_resolution.h"
 
@@ -17,26 +18,6 @@ namespace pekemaru {
 namespace {
 
 constexpr char endOfFileMarker = 0x1A;
-
-// A file descriptor that is closed unless it is handed on.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
 
 void requireNameLength(std::string_view name) {
     if (name.size() > FileTable::maxNameLength) raise(errc::badFileName);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "files/descriptor.h"
 #include "files/file_system_errors.h"
 #include "files/file_table.h"
 #include "files/name_resolution.h"
@@ -76,30 +77,6 @@ struct CloseDirectory {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-bool writeAll(int fd, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t put = ::write(fd, bytes, count);
-        if (put <= 0) return false;
-        bytes += put;
-        count -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 // A copy made by reading and writing, for a file behind a symbolic link and for file
 // systems without hard links. The copy is new (never a file or link already there) and
 // complete, or removed.
@@ -121,7 +98,8 @@ bool copyFile(const std::string& from, const std::string& to, int& error) {
     for (;;) {
         const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
         if (got == 0) break;
-        if (got < 0 || !writeAll(out.get(), buffer, static_cast<std::size_t>(got))) {
+        if (got < 0 ||
+            !writeAll(out.get(), std::string_view(buffer, static_cast<std::size_t>(got)))) {
             whole = false;
             break;
         }

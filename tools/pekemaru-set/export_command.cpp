@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "files/descriptor.h"
 #include "files/file_group_commit.h"
 #include "files/name_resolution.h"
 #include "messages.h"
@@ -55,18 +56,6 @@ TableTarget tableTarget(const std::string& tableName) {
     }
     if (S_ISREG(target.st_mode) || S_ISDIR(target.st_mode)) return {};
     return {false, true};
-}
-
-bool writeAll(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 // Writes into the node without replacing it; the reason on failure.

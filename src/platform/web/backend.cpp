@@ -23,6 +23,17 @@ std::string typeOnly(web::GameMessage type) {
     return std::string(1, static_cast<char>(type));
 }
 
+// What a whole screen begins with: the protocol's version and the grid's geometry.
+std::string screenMessage() {
+    std::string message = typeOnly(web::GameMessage::Screen);
+    message += static_cast<char>(web::protocolVersion);
+    message += static_cast<char>(web::gridColumns);
+    message += static_cast<char>(web::gridRows);
+    message += static_cast<char>(web::cellWidth);
+    message += static_cast<char>(web::cellHeight);
+    return message;
+}
+
 void appendU16(std::string& out, std::uint32_t value) {
     out += static_cast<char>(value & 0xFF);
     out += static_cast<char>((value >> 8) & 0xFF);
@@ -49,13 +60,7 @@ std::string soundName(const std::string& path) {
 WebPlatform::WebPlatform(WebOptions options)
     : options_(std::move(options)),
       buffer_(std::make_unique_for_overwrite<char[]>(web::maxMessageBytes)) {
-    std::string hello = typeOnly(web::GameMessage::Screen);
-    hello += static_cast<char>(web::protocolVersion);
-    hello += static_cast<char>(web::gridColumns);
-    hello += static_cast<char>(web::gridRows);
-    hello += static_cast<char>(web::cellWidth);
-    hello += static_cast<char>(web::cellHeight);
-    outbox_.add(std::move(hello));
+    outbox_.add(screenMessage());
     screen_.clear(Rgb{}, outbox_);
     sentCaret_ = caretMessage();
     sentLineInput_ = lineInputMessage();
@@ -180,13 +185,7 @@ void WebPlatform::send(const std::string& message) {
 
 void WebPlatform::sendWholeScreen() {
     flush();
-    std::string hello = typeOnly(web::GameMessage::Screen);
-    hello += static_cast<char>(web::protocolVersion);
-    hello += static_cast<char>(web::gridColumns);
-    hello += static_cast<char>(web::gridRows);
-    hello += static_cast<char>(web::cellWidth);
-    hello += static_cast<char>(web::cellHeight);
-    outbox_.add(std::move(hello));
+    outbox_.add(screenMessage());
     screen_.writeWhole(outbox_);
     outbox_.add(caretMessage());
     outbox_.add(lineInputMessage());

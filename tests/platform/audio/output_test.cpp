@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "support/wave_fixture.h"
@@ -188,6 +189,19 @@ std::size_t threadCount() {
         std::distance(std::filesystem::directory_iterator("/proc/self/task"),
                       std::filesystem::directory_iterator{}));
 }
+// A joined thread leaves /proc/self/task a moment after the join returns (the kernel wakes
+// the joining thread before it has taken the ended one out of the process), so the count
+// is read again until it is `expected`, within a bound that only a thread still running
+// outlasts.
+std::size_t threadCountOnceSettledAt(std::size_t expected) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::size_t count = threadCount();
+    while (count != expected && std::chrono::steady_clock::now() < bound) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = threadCount();
+    }
+    return count;
+}
 bool openOn(const std::filesystem::path& file) {
     for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code error;
@@ -263,8 +277,9 @@ TEST_F(DiskAudio, NoThreadAndNoDeviceOutliveTheOutput) {
             held.started.get_future().wait();
         }
         held.release.set_value();
-        output = std::make_unique<AudioOutput>();  // the old one ends first
-        EXPECT_EQ(threadCount(), threadsBefore);
+        output.reset();  // the old one ends before the next is made
+        output = std::make_unique<AudioOutput>();
+        EXPECT_EQ(threadCountOnceSettledAt(threadsBefore), threadsBefore);
         EXPECT_FALSE(openOn(file));
     }
 }

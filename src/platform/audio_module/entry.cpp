@@ -1,0 +1,11 @@
+// The audio module: SDL's audio device and wave decoder, loaded by the program when a
+// sound is first asked for by a backend without a window.
+
+#include "platform/audio/library.h"
+#include "platform/module_abi.h"
+
+extern "C" const char pekemaru_module_abi[] = PEKEMARU_MODULE_ABI;
+
+extern "C" const pekemaru::platform::AudioLibrary* pekemaru_audio_module() {
+    return pekemaru::platform::linkedAudio();
+}

@@ -13,7 +13,8 @@ namespace pekemaru::platform {
 std::vector<std::filesystem::path> moduleFolderCandidates(const std::filesystem::path& executable);
 
 // Loads the module `file` (what it does is `what`, e.g. "window") from the first folder of
-// moduleFolderCandidates that exists, checks its tag and returns what its `entry` gives.
+// moduleFolderCandidates that exists, checks its tag and returns what its `entry` gives
+// (an extern "C" function of no arguments returning const void*).
 // nullptr, with `failure` saying why in plain words, when the module is missing, cannot be
 // loaded (not a shared object, a library it needs missing), lacks the tag or the entry,
 // or comes from another build. A module is loaded once and stays; a later call gives the

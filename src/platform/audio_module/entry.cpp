@@ -6,6 +6,7 @@
 
 extern "C" const char pekemaru_module_abi[] = PEKEMARU_MODULE_ABI;
 
-extern "C" const pekemaru::platform::AudioLibrary* pekemaru_audio_module() {
+// Of the one type every entry has, as the loader calls it; the table is an AudioLibrary.
+extern "C" const void* pekemaru_audio_module() {
     return pekemaru::platform::linkedAudio();
 }

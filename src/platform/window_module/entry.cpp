@@ -30,7 +30,8 @@ bool showMessageBox(const std::string& utf8Title, const std::string& utf8Text) {
 
 extern "C" const char pekemaru_module_abi[] = PEKEMARU_MODULE_ABI;
 
-extern "C" const WindowLibrary* pekemaru_window_module() {
+// Of the one type every entry has, as the loader calls it; the table is a WindowLibrary.
+extern "C" const void* pekemaru_window_module() {
     static const WindowLibrary library{openWindow, showMessageBox};
     return &library;
 }

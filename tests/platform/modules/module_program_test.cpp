@@ -19,23 +19,13 @@
 #include <vector>
 
 #include "pseudo_terminal.h"
+#include "support/file_bytes.h"
 #include "support/wave_fixture.h"
 
 namespace pekemaru::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The file's bytes; empty when it is missing.
-std::string textOf(const fs::path& path) {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (error) return {};
-    std::string bytes(size, '\0');
-    std::ifstream(path, std::ios::binary)
-        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
 
 // A copy of the build's installation: the program (a file of its own, so that it finds
 // what is beside it), its data, and in lib/pekemaru the modules a test puts there. A play
@@ -107,7 +97,7 @@ class CopiedInstallation : public ::testing::Test {
     }
 
     fs::path errorsFile() const { return root / "errors"; }
-    std::string errors() const { return textOf(errorsFile()); }
+    std::string errors() const { return fileBytes(errorsFile()); }
 };
 
 // How the window module is missing or broken, and what the start-up reason says of it.
@@ -210,7 +200,7 @@ class AudioModule : public CopiedInstallation {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         do {
-            const std::string played = textOf(recording());
+            const std::string played = fileBytes(recording());
             if (std::search(played.begin(), played.end(), start.begin(), start.end()) !=
                 played.end())
                 return true;

@@ -28,26 +28,36 @@ namespace {
 namespace fs = std::filesystem;
 
 // A copy of the build's installation: the program (a file of its own, so that it finds
-// what is beside it), its data, and in lib/pekemaru the modules a test puts there. A play
-// folder with one question and a question sound to play.
+// what is beside it), its data, and the folder of the modules, holding those a test puts
+// there; laid out as the build tree (bin/, share/pekemaru, lib/pekemaru) or as installed
+// (games/, share/games/pekemaru, lib/games/pekemaru). A play folder with one question and
+// a question sound to play.
 class CopiedInstallation : public ::testing::Test {
   protected:
     fs::path root;
+    fs::path game;  // the program's copy
     fs::path modules;
     fs::path play;
 
+    virtual bool installedLayout() const { return false; }
+
     void SetUp() override {
         if (!fs::exists(PEKEMARU_PROGRAM)) GTEST_SKIP() << "the pekemaru program is not built";
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-');
         root = fs::temp_directory_path() /
-               ("pekemaru-modules-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("pekemaru-modules-" + std::to_string(getpid()) + "-" + test);
         fs::remove_all(root);
-        modules = root / "lib" / "pekemaru";
+        const bool installed = installedLayout();
+        game = root / (installed ? "games" : "bin") / "pekemaru";
+        const fs::path data =
+            installed ? root / "share" / "games" / "pekemaru" : root / "share" / "pekemaru";
+        modules = installed ? root / "lib" / "games" / "pekemaru" : root / "lib" / "pekemaru";
         play = root / "play";
-        for (const fs::path& folder : {root / "bin", root / "share", modules, play})
+        for (const fs::path& folder : {game.parent_path(), data.parent_path(), modules, play})
             fs::create_directories(folder);
-        fs::copy_file(PEKEMARU_PROGRAM, root / "bin" / "pekemaru");
-        fs::create_directory_symlink(PEKEMARU_DATA, root / "share" / "pekemaru");
+        fs::copy_file(PEKEMARU_PROGRAM, game);
+        fs::create_directory_symlink(PEKEMARU_DATA, data);
         writeLines("FILENAME.DAT", "QUIZ");
         writeLines("QUIZ.Q", "Which?");
         for (int i = 1; i <= 5; ++i)
@@ -73,7 +83,7 @@ class CopiedInstallation : public ::testing::Test {
     // The program in the play folder on a terminal; standard error into a file.
     std::unique_ptr<ProgramOnTerminal> start(std::vector<std::string> arguments,
                                              std::vector<std::string> environment) {
-        arguments.insert(arguments.begin(), (root / "bin" / "pekemaru").string());
+        arguments.insert(arguments.begin(), game.string());
         environment.insert(environment.end(),
                            {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_MESSAGES=en_US.UTF-8",
                             "PATH=/usr/bin:/bin", "HOME=" + (root / "home").string()});
@@ -210,7 +220,13 @@ class AudioModule : public CopiedInstallation {
     }
 };
 
-TEST_F(AudioModule, TheTerminalGamePlaysItsSoundThroughTheModule) {
+// In the build tree's layout and in the installed one.
+class AudioModuleInLayout : public AudioModule, public ::testing::WithParamInterface<bool> {
+  protected:
+    bool installedLayout() const override { return GetParam(); }
+};
+
+TEST_P(AudioModuleInLayout, TheTerminalGamePlaysItsSoundThroughTheModule) {
     installModule("audio.so");
     auto program = start({"--terminal", "."}, diskAudio());
     ASSERT_TRUE(program->waitFor("HIT ANY KEY"));
@@ -222,6 +238,11 @@ TEST_F(AudioModule, TheTerminalGamePlaysItsSoundThroughTheModule) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(errors().find("silent"), std::string::npos) << errors();
 }
+
+INSTANTIATE_TEST_SUITE_P(Modules, AudioModuleInLayout, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "installed" : "build_tree";
+                         });
 
 // No module folder at all, as in an installation that lost it: the game plays, silent,
 // and says so at its end as when there is no sound card.

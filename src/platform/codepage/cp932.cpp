@@ -45,13 +45,22 @@ struct Descriptor {
     bool valid() const { return cd != reinterpret_cast<iconv_t>(-1); }
 };
 
+constexpr int leadBytes = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
+
+// The lead bytes numbered from 0, without the gap between them.
+constexpr std::size_t leadIndex(std::uint8_t lead) {
+    return lead <= 0x9F ? lead - 0x81u : lead - 0xE0u + (0x9Fu - 0x81u + 1);
+}
+
 // Every code decoded once: the 256 single bytes and, per lead byte, the 189 trail bytes.
-// iconv takes microseconds per call, so the table is built on first use and kept.
+// iconv takes microseconds per call, so the table is built on first use and kept. Every
+// character of the code page is in the Basic Multilingual Plane: 16 bits hold it, and
+// rows only for the lead bytes keep the table at 30 KB, a few pages of the terminal game.
 struct DecodeTable {
     std::array<char32_t, 256> single{};
-    std::vector<char32_t> pairs;  // (lead * 256 + trail)
+    std::vector<char16_t> pairs;  // (leadIndex(lead) * 256 + trail)
 
-    DecodeTable() : pairs(65536, replacementCharacter) {
+    DecodeTable() : pairs(leadBytes * 256, static_cast<char16_t>(replacementCharacter)) {
         single.fill(replacementCharacter);
         Descriptor toUtf8("UTF-8", "CP932");
         if (!toUtf8.valid()) {
@@ -75,8 +84,9 @@ struct DecodeTable {
                 const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
                 if (!convert(toUtf8.cd, std::string_view(in, 2), out)) continue;
                 const Utf8Character c = utf8Decode(out);
-                if (c.length == static_cast<int>(out.size())) {
-                    pairs[static_cast<std::size_t>(lead * 256 + trail)] = c.character;
+                if (c.length == static_cast<int>(out.size()) && c.character <= 0xFFFF) {
+                    pairs[leadIndex(static_cast<std::uint8_t>(lead)) * 256 +
+                          static_cast<std::size_t>(trail)] = static_cast<char16_t>(c.character);
                 }
             }
         }
@@ -108,7 +118,7 @@ char32_t decodeByte(std::uint8_t byte) {
 
 char32_t decodePair(std::uint8_t lead, std::uint8_t trail) {
     if (!isLeadByte(lead)) return replacementCharacter;
-    return decodeTable().pairs[static_cast<std::size_t>(lead) * 256 + trail];
+    return decodeTable().pairs[leadIndex(lead) * 256 + trail];
 }
 
 int characterLength(std::string_view bytes) {

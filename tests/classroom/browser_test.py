@@ -222,6 +222,27 @@ class Browser(unittest.TestCase):
         self.assertIn("The classroom is full", notice)
         self.assertIn("つなぎ直しています", notice)
 
+    def test_the_caret_blinks_with_no_endless_animation(self):
+        # An endless animation has the browser render every frame, and each message from
+        # the game then waits for the frame in progress: the caret blinks by a timer.
+        driver = self.open()
+        player = self.keyboard(driver)
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
+        player.press("F")
+        before = player.wait_for(lambda s: s["lineInput"], "set-name entry",
+                                 resend=lambda: player.press("F"))
+        player.press("ab")
+        player.wait_for(lambda s: any("ab" in row and row != old
+                                      for row, old in zip(s["rows"], before["rows"])),
+                        "the typed letters")
+        caret = "document.getElementById('caret')"
+        self.assertFalse(driver.execute_script(f"return {caret}.hidden"))
+        self.assertEqual(driver.execute_script("return document.getAnimations().length"), 0)
+        for shown in (False, True):
+            player.wait_for(lambda s: driver.execute_script(
+                f"return !{caret}.classList.contains('off')") == shown,
+                "the caret shown" if shown else "the caret blinked off")
+
     def test_a_touch_only_game_on_a_tablet(self):
         driver = self.open(TABLET)
 

@@ -226,17 +226,60 @@ WebSocket.prototype.addEventListener = function (type, listener, ...rest) {
 };"""
 
 CELLS = 0x03
+# Chromium's own record of its frames: for each, when its main-thread part was committed
+# to the compositor and when it was presented (the frame's pipeline reporter ends at its
+# presentation); a mark of the page's clock places the page's time stamps among them.
+TRACE_CATEGORIES = "blink.user_timing,disabled-by-default-devtools.timeline.frame"
+FRAME_STAGES = "cc,benchmark,disabled-by-default-devtools.timeline.frame"
+PRESENTED = ("STATE_PRESENTED_ALL", "STATE_PRESENTED_PARTIAL")
+
+
+def presented_frames(driver):
+    """The page's presented frames as (committed, presented) on the page's clock, in ms."""
+    import json
+    driver.execute_script("performance.mark('clock')")
+    events = []
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] == "Tracing.dataCollected":
+            events.append(message["params"])
+    clock = [e for e in events if e.get("name") == "clock" and e.get("cat") == "blink.user_timing"]
+    if not clock:
+        return []
+    offset = clock[-1]["ts"] - clock[-1]["args"]["data"]["startTime"] * 1000
+    renderer = clock[-1]["pid"]
+    # A reporter's id is used again for later frames: its events are read in order.
+    stages = {}
+    for e in sorted((e for e in events if e.get("pid") == renderer and e.get("cat") == FRAME_STAGES
+                     and "id2" in e), key=lambda e: e["ts"]):
+        stages.setdefault(e["id2"]["local"], []).append(e)
+    frames = []
+    for run in stages.values():
+        state = committed = None
+        for e in run:
+            if e["name"] == "PipelineReporter" and e["ph"] == "b":
+                state = e["args"].get("frame_reporter", {}).get("state")
+                committed = None
+            elif e["name"] == "Commit" and e["ph"] == "e":
+                committed = e["ts"]
+            elif e["name"] == "PipelineReporter" and e["ph"] == "e":
+                if state in PRESENTED and committed is not None:
+                    frames.append(((committed - offset) / 1000, (e["ts"] - offset) / 1000))
+                state = None
+    return sorted(frames)
 
 
 def latency_in_browser(server):
     """In Chromium, one more game beside the others, at set-name entry: every key typed is
     echoed on the screen. Key: the keydown's time stamp. Drawn: the end of the handler of
     the first Cells message after the key's send. Frame: the next animation frame after
-    it, as it begins and once its rendering is done."""
+    it, as it begins and once its rendering is done. Presented: the first frame committed
+    after the drawing, when Chromium presented it."""
     from browser_test import chromium
     from selenium.webdriver.common.action_chains import ActionChains
     profile = tempfile.mkdtemp()
-    driver = chromium(profile, extra_flags=os.environ.get("BENCH_FLAGS", "").split())
+    driver = chromium(profile, extra_flags=os.environ.get("BENCH_FLAGS", "").split(),
+                      trace_categories=TRACE_CATEGORIES)
     try:
         driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": STAMPS})
         driver.get(server.base + "/")
@@ -247,7 +290,9 @@ def latency_in_browser(server):
         while "HIT ANY KEY" not in screen()[14] and time.monotonic() < deadline:
             time.sleep(0.05)
         load = os.getloadavg()[0]
-        spans = {name: [] for name in ("drawn", "sent", "arrived", "handled", "frame", "rendered")}
+        spans = {name: [] for name in ("drawn", "sent", "arrived", "handled", "frame", "rendered",
+                                       "presented")}
+        echoes = []
         for n in range(41):
             # On the title, F opens set-name entry: each key after it is echoed at once.
             keys_before = driver.execute_script("return keyTimes.length")
@@ -268,10 +313,18 @@ def latency_in_browser(server):
             spans["handled"].append(echo["drawn"] - echo["began"])
             spans["frame"].append(echo["frame"] - key)
             spans["rendered"].append(echo["rendered"] - key)
+            echoes.append((key, echo["drawn"]))
         load = max(load, os.getloadavg()[0])
+        frames = presented_frames(driver)
+        for key, drawn in echoes:
+            shown = [presented for committed, presented in frames if committed > drawn]
+            if shown:
+                spans["presented"].append(shown[0] - key)
 
         def figures(name):
             xs = sorted(spans[name])
+            if not xs:
+                return "not seen"
             return (f"median {statistics.median(xs):.1f} ms, "
                     f"p95 {xs[min(len(xs) - 1, int(0.95 * len(xs)))]:.1f} ms")
         print(f"key to cell drawn in the page (n={len(spans['drawn'])}, load {load:.1f}): "
@@ -279,7 +332,8 @@ def latency_in_browser(server):
         print(f"  key to the page's send {figures('sent')}; send to the echo's arrival "
               f"(server, game, browser) {figures('arrived')}; its handler {figures('handled')}")
         print(f"key to the next frame after the cell: begun {figures('frame')}; "
-              f"rendered {figures('rendered')}")
+              f"rendered {figures('rendered')}; presented (n={len(spans['presented'])}) "
+              f"{figures('presented')}")
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)

@@ -285,12 +285,33 @@
       blinkTimer = setInterval(() => caretBox.classList.toggle('off'), BLINK_MS);
   }
 
+  // The caret inverts what is under it, as a caret drawn by exclusive or does: it holds
+  // the inverse of the screen's pixels there, redrawn with every change of the screen. A
+  // CSS blend with the screen instead has the compositor read the screen back and blend
+  // it anew for every frame, which in software compositing costs milliseconds a frame.
+  const caretCtx = caretBox.getContext('2d');
+  function paintCaret() {
+    if (caretBox.hidden) return;
+    const w = 2 * scale, h = CELL_H * scale;
+    if (caretBox.width !== w || caretBox.height !== h) {
+      caretBox.width = w;
+      caretBox.height = h;
+    }
+    caretCtx.globalCompositeOperation = 'copy';
+    caretCtx.drawImage(canvas, caret.column * CELL_W * scale, caret.row * CELL_H * scale, w, h,
+                       0, 0, w, h);
+    caretCtx.globalCompositeOperation = 'difference';
+    caretCtx.fillStyle = '#fff';
+    caretCtx.fillRect(0, 0, w, h);
+  }
+
   function placeCaret() {
     const { x, y, k } = cellBox(caret.column, caret.row);
     Object.assign(caretBox.style, {
       left: x + 'px', top: y + 'px', width: Math.max(1, 2 * k) + 'px', height: CELL_H * k + 'px',
     });
     caretBox.hidden = !caret.visible || lineInput && composing;
+    paintCaret();
     restartBlink();
     if (lineInput) {
       Object.assign(line.style, {
@@ -446,7 +467,7 @@
   }
 
   function handle(m) {
-    if (draw(m)) { remember(m); return; }
+    if (draw(m)) { remember(m); paintCaret(); return; }
     switch (m[0]) {
       case MSG.Screen: hideNotice(); break;
       case MSG.Caret:

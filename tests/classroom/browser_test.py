@@ -72,20 +72,24 @@ for (let i = 0; i < data.length; i += 4) pixels.push([data[i], data[i + 1], data
 return pixels;
 """
 
-# The caret's pixels and the screen's under it, as [r, g, b] lists.
+# The caret's pixels and the screen's under it, as [r, g, b] lists, once the page has
+# drawn its next frame (the caret is made again before a frame).
 CARET_AND_SCREEN = """
+const done = arguments[arguments.length - 1];
 const rgb = (data) => {
   const pixels = [];
   for (let i = 0; i < data.length; i += 4) pixels.push([data[i], data[i + 1], data[i + 2]]);
   return pixels;
 };
-const caret = document.getElementById('caret'), box = document.getElementById('rows').dataset;
-const canvas = document.getElementById('screen');
-const scale = canvas.width / 640;
-const screen = canvas.getContext('2d').getImageData(box.caretColumn * 8 * scale,
-    box.caretRow * 16 * scale, caret.width, caret.height).data;
-return [rgb(caret.getContext('2d').getImageData(0, 0, caret.width, caret.height).data),
-        rgb(screen)];
+requestAnimationFrame(() => {
+  const caret = document.getElementById('caret'), box = document.getElementById('rows').dataset;
+  const canvas = document.getElementById('screen');
+  const scale = canvas.width / 640;
+  const screen = canvas.getContext('2d').getImageData(box.caretColumn * 8 * scale,
+      box.caretRow * 16 * scale, caret.width, caret.height).data;
+  done([rgb(caret.getContext('2d').getImageData(0, 0, caret.width, caret.height).data),
+        rgb(screen)]);
+});
 """
 
 
@@ -261,7 +265,7 @@ class Browser(unittest.TestCase):
         caret = "document.getElementById('caret')"
         self.assertFalse(driver.execute_script(f"return {caret}.hidden"))
         self.assertEqual(driver.execute_script("return document.getAnimations().length"), 0)
-        caret_pixels, screen_pixels = driver.execute_script(CARET_AND_SCREEN)
+        caret_pixels, screen_pixels = driver.execute_async_script(CARET_AND_SCREEN)
         self.assertTrue(caret_pixels)
         self.assertEqual(caret_pixels, [[255 - v for v in p] for p in screen_pixels])
         for shown in (False, True):

@@ -286,23 +286,35 @@
   }
 
   // The caret inverts what is under it, as a caret drawn by exclusive or does: it holds
-  // the inverse of the screen's pixels there, redrawn with every change of the screen. A
-  // CSS blend with the screen instead has the compositor read the screen back and blend
-  // it anew for every frame, which in software compositing costs milliseconds a frame.
+  // the inverse of the screen's pixels there, made again before each frame in which the
+  // screen or the caret changed. A CSS blend with the screen instead has the compositor
+  // read the screen back and blend it anew for every frame, which in software compositing
+  // costs milliseconds a frame; the pixels are read rather than the screen drawn from, as
+  // drawing from it would have its next change copy it whole first.
   const caretCtx = caretBox.getContext('2d');
+  let caretPending = false;
   function paintCaret() {
+    caretPending = false;
     if (caretBox.hidden) return;
     const w = 2 * scale, h = CELL_H * scale;
     if (caretBox.width !== w || caretBox.height !== h) {
       caretBox.width = w;
       caretBox.height = h;
     }
-    caretCtx.globalCompositeOperation = 'copy';
-    caretCtx.drawImage(canvas, caret.column * CELL_W * scale, caret.row * CELL_H * scale, w, h,
-                       0, 0, w, h);
-    caretCtx.globalCompositeOperation = 'difference';
-    caretCtx.fillStyle = '#fff';
-    caretCtx.fillRect(0, 0, w, h);
+    const image = display.getImageData(caret.column * CELL_W * scale, caret.row * CELL_H * scale,
+                                       w, h);
+    const px = image.data;
+    for (let i = 0; i < px.length; i += 4) {
+      px[i] = 255 - px[i];
+      px[i + 1] = 255 - px[i + 1];
+      px[i + 2] = 255 - px[i + 2];
+    }
+    caretCtx.putImageData(image, 0, 0);
+  }
+  function caretChanged() {
+    if (caretPending || caretBox.hidden) return;
+    caretPending = true;
+    requestAnimationFrame(paintCaret);
   }
 
   function placeCaret() {
@@ -311,7 +323,7 @@
       left: x + 'px', top: y + 'px', width: Math.max(1, 2 * k) + 'px', height: CELL_H * k + 'px',
     });
     caretBox.hidden = !caret.visible || lineInput && composing;
-    paintCaret();
+    caretChanged();
     restartBlink();
     if (lineInput) {
       Object.assign(line.style, {
@@ -467,7 +479,7 @@
   }
 
   function handle(m) {
-    if (draw(m)) { remember(m); paintCaret(); return; }
+    if (draw(m)) { remember(m); caretChanged(); return; }
     switch (m[0]) {
       case MSG.Screen: hideNotice(); break;
       case MSG.Caret:

@@ -194,36 +194,94 @@ def terminal_bytes(folder):
     return len(data), pss
 
 
+# Time stamps the page leaves for the measurement, all on the page's clock
+# (performance.now): every keydown's own time stamp (when the browser took the key in);
+# every WebSocket send; and for every message from the game its type, when its handler
+# began, when it ended (the canvas calls done, so the cell is drawn), when the next
+# animation frame began after it, and when that frame's rendering was done (a task
+# posted from the frame's callback runs after its style, layout and paint).
+STAMPS = """
+window.keyTimes = []; window.sendTimes = []; window.received = [];
+window.addEventListener('keydown', (e) => keyTimes.push(e.timeStamp), true);
+const send = WebSocket.prototype.send;
+WebSocket.prototype.send = function (data) {
+  sendTimes.push(performance.now());
+  return send.call(this, data);
+};
+const add = WebSocket.prototype.addEventListener;
+WebSocket.prototype.addEventListener = function (type, listener, ...rest) {
+  if (type !== 'message') return add.call(this, type, listener, ...rest);
+  return add.call(this, type, (event) => {
+    const entry = {type: new Uint8Array(event.data)[0], began: performance.now()};
+    listener(event);
+    entry.drawn = performance.now();
+    received.push(entry);
+    requestAnimationFrame(() => {
+      entry.frame = performance.now();
+      const after = new MessageChannel();
+      after.port1.onmessage = () => { entry.rendered = performance.now(); };
+      after.port2.postMessage(0);
+    });
+  }, ...rest);
+};"""
+
+CELLS = 0x03
+# Chromium's own record of its frames: for each, when its main-thread part was committed
+# to the compositor and when it was presented (the frame's pipeline reporter ends at its
+# presentation); a mark of the page's clock places the page's time stamps among them.
+TRACE_CATEGORIES = "blink.user_timing,disabled-by-default-devtools.timeline.frame"
+FRAME_STAGES = "cc,benchmark,disabled-by-default-devtools.timeline.frame"
+PRESENTED = ("STATE_PRESENTED_ALL", "STATE_PRESENTED_PARTIAL")
+
+
+def presented_frames(driver):
+    """The page's presented frames as (committed, presented) on the page's clock, in ms."""
+    import json
+    driver.execute_script("performance.mark('clock')")
+    events = []
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] == "Tracing.dataCollected":
+            events.append(message["params"])
+    clock = [e for e in events if e.get("name") == "clock" and e.get("cat") == "blink.user_timing"]
+    if not clock:
+        return []
+    offset = clock[-1]["ts"] - clock[-1]["args"]["data"]["startTime"] * 1000
+    renderer = clock[-1]["pid"]
+    # A reporter's id is used again for later frames: its events are read in order.
+    stages = {}
+    for e in sorted((e for e in events if e.get("pid") == renderer and e.get("cat") == FRAME_STAGES
+                     and "id2" in e), key=lambda e: e["ts"]):
+        stages.setdefault(e["id2"]["local"], []).append(e)
+    frames = []
+    for run in stages.values():
+        state = committed = None
+        for e in run:
+            if e["name"] == "PipelineReporter" and e["ph"] == "b":
+                state = e["args"].get("frame_reporter", {}).get("state")
+                committed = None
+            elif e["name"] == "Commit" and e["ph"] == "e":
+                committed = e["ts"]
+            elif e["name"] == "PipelineReporter" and e["ph"] == "e":
+                if state in PRESENTED and committed is not None:
+                    frames.append(((committed - offset) / 1000, (e["ts"] - offset) / 1000))
+                state = None
+    return sorted(frames)
+
+
 def latency_in_browser(server):
     """In Chromium, one more game beside the others, at set-name entry: every key typed is
-    echoed on the screen."""
+    echoed on the screen. Key: the keydown's time stamp. Drawn: the end of the handler of
+    the first Cells message after the key's send. Frame: the next animation frame after
+    it, as it begins and once its rendering is done. Presented: the first frame committed
+    after the drawing, when Chromium presented it."""
     from browser_test import chromium
     from selenium.webdriver.common.action_chains import ActionChains
     profile = tempfile.mkdtemp()
-    # A page that is not shown on a screen is otherwise treated as in the background.
-    driver = chromium(profile, extra_flags=os.environ.get("BENCH_FLAGS", "").split())
+    driver = chromium(profile, extra_flags=os.environ.get("BENCH_FLAGS", "").split(),
+                      trace_categories=TRACE_CATEGORIES)
     try:
-        # Every key's time, and the time the page has drawn each message from the game
-        # (its handler done) and the frame after it.
-        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
-            window.keyTimes = []; window.drawTimes = []; window.frameTimes = [];
-            window.addEventListener('keydown', (e) => keyTimes.push(e.timeStamp), true);
-            window.sendTimes = [];
-            const send = WebSocket.prototype.send;
-            WebSocket.prototype.send = function (data) {
-              sendTimes.push([performance.now(), new Uint8Array(data.buffer || data)[0]]);
-              return send.call(this, data);
-            };
-            const add = WebSocket.prototype.addEventListener;
-            WebSocket.prototype.addEventListener = function (type, listener, ...rest) {
-              if (type !== 'message') return add.call(this, type, listener, ...rest);
-              return add.call(this, type, (event) => {
-                listener(event);
-                const drawn = performance.now();
-                drawTimes.push(drawn);
-                requestAnimationFrame(() => frameTimes.push([drawn, performance.now()]));
-              }, ...rest);
-            };"""})
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": STAMPS})
         driver.get(server.base + "/")
         screen = lambda: driver.execute_script(
             "return Array.from({length: 24}, (_, r) => "
@@ -231,41 +289,51 @@ def latency_in_browser(server):
         deadline = time.monotonic() + 30
         while "HIT ANY KEY" not in screen()[14] and time.monotonic() < deadline:
             time.sleep(0.05)
-        latencies, frames, trips = [], [], []
-        for n in range(40):
+        load = os.getloadavg()[0]
+        spans = {name: [] for name in ("drawn", "sent", "arrived", "handled", "frame", "rendered",
+                                       "presented")}
+        echoes = []
+        for n in range(41):
             # On the title, F opens set-name entry: each key after it is echoed at once.
             keys_before = driver.execute_script("return keyTimes.length")
             ActionChains(driver).send_keys("F" if n == 0 else "a").perform()
             time.sleep(0.3 if n else 1.5)
             if n == 0:
                 continue
-            key, draws, framed, sends = driver.execute_script(
-                "return [keyTimes[arguments[0]], drawTimes, frameTimes, sendTimes]", keys_before)
-            after = [d for d in draws if d > key]
-            # The page sends a typed character when the browser reports its input, which
-            # the driver delivers after the key's keydown: from that send to the drawing is
-            # the page, the network and the game.
-            sent = [t for t, _ in sends if t > key]
-            if sent:
-                drawn_after_send = [d for d in draws if d > sent[0]]
-                if drawn_after_send:
-                    trips.append(drawn_after_send[0] - sent[0])
-            if after:
-                latencies.append(after[0] - key)
-                frame = [f for d, f in framed if d == after[0]]
-                if frame:
-                    frames.append(frame[0] - key)
-        latencies.sort()
-        frames.sort()
-        trips.sort()
-        p95 = lambda xs: xs[min(len(xs) - 1, int(0.95 * len(xs)))]
-        print(f"key to cell drawn in the page (n={len(latencies)}): median "
-              f"{statistics.median(latencies):.1f} ms, p95 {p95(latencies):.1f} ms; "
-              f"to the frame after it: median {statistics.median(frames):.1f} ms, "
-              f"p95 {p95(frames):.1f} ms")
-        if trips:
-            print(f"the page's send of a typed key to its cell drawn (n={len(trips)}): median "
-                  f"{statistics.median(trips):.1f} ms, p95 {p95(trips):.1f} ms")
+            key, sends, received = driver.execute_script(
+                "return [keyTimes[arguments[0]], sendTimes, received]", keys_before)
+            sent = [t for t in sends if t >= key]
+            echo = [m for m in received if m["type"] == CELLS and sent and m["began"] > sent[0]]
+            if not echo or "rendered" not in echo[0]:
+                continue
+            echo = echo[0]
+            spans["drawn"].append(echo["drawn"] - key)
+            spans["sent"].append(sent[0] - key)
+            spans["arrived"].append(echo["began"] - sent[0])
+            spans["handled"].append(echo["drawn"] - echo["began"])
+            spans["frame"].append(echo["frame"] - key)
+            spans["rendered"].append(echo["rendered"] - key)
+            echoes.append((key, echo["drawn"]))
+        load = max(load, os.getloadavg()[0])
+        frames = presented_frames(driver)
+        for key, drawn in echoes:
+            shown = [presented for committed, presented in frames if committed > drawn]
+            if shown:
+                spans["presented"].append(shown[0] - key)
+
+        def figures(name):
+            xs = sorted(spans[name])
+            if not xs:
+                return "not seen"
+            return (f"median {statistics.median(xs):.1f} ms, "
+                    f"p95 {xs[min(len(xs) - 1, int(0.95 * len(xs)))]:.1f} ms")
+        print(f"key to cell drawn in the page (n={len(spans['drawn'])}, load {load:.1f}): "
+              f"{figures('drawn')}")
+        print(f"  key to the page's send {figures('sent')}; send to the echo's arrival "
+              f"(server, game, browser) {figures('arrived')}; its handler {figures('handled')}")
+        print(f"key to the next frame after the cell: begun {figures('frame')}; "
+              f"rendered {figures('rendered')}; presented (n={len(spans['presented'])}) "
+              f"{figures('presented')}")
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)

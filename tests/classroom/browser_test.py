@@ -25,7 +25,9 @@ SERVER = os.environ["CLASSROOM_SERVER"]
 RESEND_AFTER = 1.5
 
 
-def chromium(user_data, mobile=None, extra_flags=()):
+def chromium(user_data, mobile=None, extra_flags=(), trace_categories=None):
+    """Chromium through chromedriver; with trace_categories, the trace events of those
+    categories are kept for driver.get_log("performance")."""
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -39,6 +41,10 @@ def chromium(user_data, mobile=None, extra_flags=()):
         options.add_argument("--no-sandbox")  # Chromium's sandbox does not run as root
     if mobile:
         options.add_experimental_option("mobileEmulation", mobile)
+    if trace_categories:
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+        options.add_experimental_option("perfLoggingPrefs", {
+            "enableNetwork": False, "enablePage": False, "traceCategories": trace_categories})
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
 
@@ -64,6 +70,26 @@ const data = canvas.getContext('2d').getImageData(column * 8 * scale, row * 16 *
 const pixels = [];
 for (let i = 0; i < data.length; i += 4) pixels.push([data[i], data[i + 1], data[i + 2]]);
 return pixels;
+"""
+
+# The caret's pixels and the screen's under it, as [r, g, b] lists, once the page has
+# drawn its next frame (the caret is made again before a frame).
+CARET_AND_SCREEN = """
+const done = arguments[arguments.length - 1];
+const rgb = (data) => {
+  const pixels = [];
+  for (let i = 0; i < data.length; i += 4) pixels.push([data[i], data[i + 1], data[i + 2]]);
+  return pixels;
+};
+requestAnimationFrame(() => {
+  const caret = document.getElementById('caret'), box = document.getElementById('rows').dataset;
+  const canvas = document.getElementById('screen');
+  const scale = canvas.width / 640;
+  const screen = canvas.getContext('2d').getImageData(box.caretColumn * 8 * scale,
+      box.caretRow * 16 * scale, caret.width, caret.height).data;
+  done([rgb(caret.getContext('2d').getImageData(0, 0, caret.width, caret.height).data),
+        rgb(screen)]);
+});
 """
 
 
@@ -221,6 +247,31 @@ class Browser(unittest.TestCase):
         # The server's reason stays beside the retry, not replaced by it.
         self.assertIn("The classroom is full", notice)
         self.assertIn("つなぎ直しています", notice)
+
+    def test_the_caret_blinks_with_no_endless_animation(self):
+        # An endless animation has the browser render every frame, and each message from
+        # the game then waits for the frame in progress: the caret blinks by a timer. It
+        # shows the inverse of the screen under it.
+        driver = self.open()
+        player = self.keyboard(driver)
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
+        player.press("F")
+        before = player.wait_for(lambda s: s["lineInput"], "set-name entry",
+                                 resend=lambda: player.press("F"))
+        player.press("ab")
+        player.wait_for(lambda s: any("ab" in row and row != old
+                                      for row, old in zip(s["rows"], before["rows"])),
+                        "the typed letters")
+        caret = "document.getElementById('caret')"
+        self.assertFalse(driver.execute_script(f"return {caret}.hidden"))
+        self.assertEqual(driver.execute_script("return document.getAnimations().length"), 0)
+        caret_pixels, screen_pixels = driver.execute_async_script(CARET_AND_SCREEN)
+        self.assertTrue(caret_pixels)
+        self.assertEqual(caret_pixels, [[255 - v for v in p] for p in screen_pixels])
+        for shown in (False, True):
+            player.wait_for(lambda s: driver.execute_script(
+                f"return !{caret}.classList.contains('off')") == shown,
+                "the caret shown" if shown else "the caret blinked off")
 
     def test_a_touch_only_game_on_a_tablet(self):
         driver = self.open(TABLET)

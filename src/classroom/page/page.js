@@ -264,10 +264,57 @@
   }
 
   // ---- caret, line input and the text layer ----
+  // CSS pixels per grid pixel, measured when the layout changes: a Caret message then
+  // moves the caret without asking for a layout of its own.
+  let cssPerGrid = 1;
   function cellBox(column, row) {
-    const rect = canvas.getBoundingClientRect();
-    const k = rect.width / WIDTH;
+    const k = cssPerGrid;
     return { x: column * CELL_W * k, y: row * CELL_H * k, k };
+  }
+
+  // The caret blinks by a timer rather than a CSS animation: an animation that never ends
+  // has the browser render every frame, and a message from the game then waits for the
+  // frame in progress before its handler runs. A moved caret shows at once.
+  const BLINK_MS = 500;
+  let blinkTimer = 0;
+  function restartBlink() {
+    clearInterval(blinkTimer);
+    blinkTimer = 0;
+    caretBox.classList.remove('off');
+    if (!caretBox.hidden)
+      blinkTimer = setInterval(() => caretBox.classList.toggle('off'), BLINK_MS);
+  }
+
+  // The caret inverts what is under it, as a caret drawn by exclusive or does: it holds
+  // the inverse of the screen's pixels there, made again before each frame in which the
+  // screen or the caret changed. A CSS blend with the screen instead has the compositor
+  // read the screen back and blend it anew for every frame, which in software compositing
+  // costs milliseconds a frame; the pixels are read rather than the screen drawn from, as
+  // drawing from it would have its next change copy it whole first.
+  const caretCtx = caretBox.getContext('2d');
+  let caretPending = false;
+  function paintCaret() {
+    caretPending = false;
+    if (caretBox.hidden) return;
+    const w = 2 * scale, h = CELL_H * scale;
+    if (caretBox.width !== w || caretBox.height !== h) {
+      caretBox.width = w;
+      caretBox.height = h;
+    }
+    const image = display.getImageData(caret.column * CELL_W * scale, caret.row * CELL_H * scale,
+                                       w, h);
+    const px = image.data;
+    for (let i = 0; i < px.length; i += 4) {
+      px[i] = 255 - px[i];
+      px[i + 1] = 255 - px[i + 1];
+      px[i + 2] = 255 - px[i + 2];
+    }
+    caretCtx.putImageData(image, 0, 0);
+  }
+  function caretChanged() {
+    if (caretPending || caretBox.hidden) return;
+    caretPending = true;
+    requestAnimationFrame(paintCaret);
   }
 
   function placeCaret() {
@@ -276,6 +323,8 @@
       left: x + 'px', top: y + 'px', width: Math.max(1, 2 * k) + 'px', height: CELL_H * k + 'px',
     });
     caretBox.hidden = !caret.visible || lineInput && composing;
+    caretChanged();
+    restartBlink();
     if (lineInput) {
       Object.assign(line.style, {
         left: x + 'px', top: y + 'px', height: CELL_H * k + 'px', fontSize: 16 * k + 'px',
@@ -430,7 +479,7 @@
   }
 
   function handle(m) {
-    if (draw(m)) { remember(m); return; }
+    if (draw(m)) { remember(m); caretChanged(); return; }
     switch (m[0]) {
       case MSG.Screen: hideNotice(); break;
       case MSG.Caret:
@@ -546,17 +595,20 @@
     if (e.isComposing || e.keyCode === 229) return;
     sendKeyDown(e);
   });
-  // Line input: what the input method commits goes as composed text; keys without text
-  // go as keys while nothing is being composed.
+  // Line input: what the input method commits goes as composed text. While nothing is
+  // being composed a key goes at its keydown, a typed character too: it never enters the
+  // field, so the game's echo is not kept waiting behind the field's edit and the frame
+  // that redraws it.
   line.addEventListener('keydown', (e) => {
     unlockAudio();
     if (e.isComposing || e.keyCode === 229 || composing) return;
-    if (e.key in KEYS || controlText(e) !== null) sendKeyDown(e);
+    sendKeyDown(e);
   });
   line.addEventListener('compositionstart', () => {
     composing = true;
     line.style.opacity = '1';
     caretBox.hidden = true;
+    restartBlink();
   });
   line.addEventListener('compositionend', (e) => {
     composing = false;
@@ -617,6 +669,7 @@
     canvas.style.width = WIDTH * cssScale + 'px';
     canvas.style.height = HEIGHT * cssScale + 'px';
     setScale(Math.max(1, Math.ceil(cssScale * ratio - 0.01)));
+    cssPerGrid = canvas.getBoundingClientRect().width / WIDTH;
     placeCaret();
   }
   window.addEventListener('resize', () => { layout(); sendSize(); });

@@ -133,6 +133,10 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     SDL_SetWindowPosition(self.window_, usable.x, usable.y);
     setWindowIcon(self.window_);
     self.view_ = layoutView(width, height, cell, {});
+    // SDL takes the new size from the server's answer, and that answer makes a window
+    // surface made before it invalid: taken now, before the surface is made, it leaves
+    // one surface to make instead of two. The events stay queued for the first pump.
+    SDL_PumpEvents();
     SDL_ShowWindow(self.window_);
     if (self.surface() == nullptr) {
         // Nothing could be drawn: an invisible game is no game.

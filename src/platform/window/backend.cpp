@@ -232,6 +232,12 @@ void WindowPlatform::takeSdlEvents() {
         }
         if (count < static_cast<int>(batch.size())) break;
     }
+    // One redraw for all that asked for one: a window shown for the first time is resized
+    // and exposed in the same batch.
+    if (windowRedrawOwed_) {
+        windowRedrawOwed_ = false;
+        redrawWindow();
+    }
     translated_.clear();
     translator_.queueEmptied(translated_);
     for (Event& event : translated_)
@@ -259,8 +265,9 @@ void WindowPlatform::handle(const SDL_Event& sdl, std::optional<LayoutKeys::RawP
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_RESTORED:
-                // Our image is intact: show it again at once; the console rebuilds it too.
-                redrawWindow();
+                // Our image is intact: show it again at the end of this batch of events;
+                // the console rebuilds it too.
+                windowRedrawOwed_ = true;
                 break;
             case SDL_WINDOWEVENT_MAXIMIZED:
                 // Maximised, the window may grow beyond the grid and show it scaled.

@@ -1,6 +1,7 @@
 # The Debian package, made from the installation with
 #   cpack -G DEB --config <build>/CPackConfig.cmake -B <folder>
-# Its runtime dependencies come from the programs' shared libraries (dpkg-shlibdeps), plus
+# Its runtime dependencies come from the shared libraries of the programs and of the modules
+# they load (dpkg-shlibdeps), plus
 # the font the window draws with, which no library names.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pekemaru)
@@ -24,7 +25,8 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/debian/add-to-package.cm
 set(CPACK_PEKEMARU_CHANGELOG ${PEKEMARU_DEBIAN_CHANGELOG})
 set(CPACK_PEKEMARU_OBJCOPY ${PEKEMARU_OBJCOPY})
 set(CPACK_PEKEMARU_PROGRAMS ${PEKEMARU_INSTALL_GAMESDIR}/pekemaru
-    ${PEKEMARU_INSTALL_GAMESDIR}/pekemaru-classroom ${CMAKE_INSTALL_BINDIR}/pekemaru-set)
+    ${PEKEMARU_INSTALL_GAMESDIR}/pekemaru-classroom ${CMAKE_INSTALL_BINDIR}/pekemaru-set
+    ${PEKEMARU_INSTALL_MODULEDIR}/window.so ${PEKEMARU_INSTALL_MODULEDIR}/audio.so)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 

@@ -21,6 +21,7 @@
 #include "launch/play_folder.h"
 #include "launch/told_problems.h"
 #include "platform/codepage/cp932.h"
+#include "platform/leak_suppressions.h"  // the window module's libraries, loaded late
 #include "platform/open_platform.h"
 #include "platform/terminal/charset.h"
 #include "runtime/program.h"

@@ -1,6 +1,6 @@
 # Run by CPack once the installation is staged, before the package is made of it: adds
 # what only the package carries (the Debian changelog) and removes the compilers'
-# identification (.comment sections) from the programs, which strip leaves in.
+# identification (.comment sections) from the programs and modules, which strip leaves in.
 set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 # (file(INSTALL) would put DESTDIR, which CPack leaves set, in front of the path.)
 file(COPY_FILE ${CPACK_PEKEMARU_CHANGELOG} ${root}/share/doc/pekemaru/changelog.Debian.gz)

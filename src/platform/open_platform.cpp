@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/loaded_modules.h"
 #include "platform/terminal/backend.h"
 #include "platform/web/backend.h"
-#include "platform/window/backend.h"
 
 namespace pekemaru::platform {
 
@@ -24,15 +24,18 @@ bool environmentSet(const char* name) {
 std::unique_ptr<Platform> openPlatform(BackendChoice choice, const std::string& title,
                                        OpenProblems& problems) {
     if (choice != BackendChoice::Terminal) {
-        WindowPlatform::Options options;
-        options.title = title;
-        // For tests and measurements: the cell size and font on standard error.
-        options.reportCell = environmentSet("PEKEMARU_REPORT_CELL");
-        if (std::unique_ptr<WindowPlatform> window = WindowPlatform::open(options, problems.window))
-            return window;
+        // Without a display the window module is not loaded: it could only fail.
+        if (namedDisplays().empty()) {
+            problems.window = noDisplay;
+        } else if (const WindowLibrary* window = windowModule(problems.window)) {
+            // For tests and measurements: the cell size and font on standard error.
+            const bool reportCell = environmentSet("PEKEMARU_REPORT_CELL");
+            if (std::unique_ptr<Platform> opened = window->open(title, reportCell, problems.window))
+                return opened;
+        }
         if (choice == BackendChoice::Window) return nullptr;
     }
-    return openTerminalPlatform(problems.terminal);
+    return openTerminalPlatform(audioModule, problems.terminal);
 }
 
 std::unique_ptr<Platform> openWebPlatform(int fd, OpenProblems& problems) {
@@ -44,6 +47,7 @@ std::unique_ptr<Platform> openWebPlatform(int fd, OpenProblems& problems) {
     }
     WebOptions options;
     options.fd = fd;
+    options.audio = audioModule;
     return std::make_unique<WebPlatform>(std::move(options));
 }
 

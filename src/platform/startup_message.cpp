@@ -1,10 +1,9 @@
-#include <SDL.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
 
 #include "platform/codepage/cp932.h"
+#include "platform/loaded_modules.h"
 #include "platform/open_platform.h"
 
 // What program start needs before any backend exists: the title, and a way to tell of a
@@ -39,8 +38,12 @@ void showStartupMessage(std::string_view title, std::string_view text) {
     const std::string utf8Title = cp932ToUtf8(title);
     const std::string utf8Text = cp932ToUtf8(text);
     std::fprintf(stderr, "%s: %s\n", utf8Title.c_str(), utf8Text.c_str());
-    // Without a display this fails at once, and standard error is all there is.
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf8Title.c_str(), utf8Text.c_str(), nullptr);
+    // The box needs a display and the window module; without them standard error is all
+    // there is.
+    if (namedDisplays().empty()) return;
+    std::string failure;
+    if (const WindowLibrary* window = windowModule(failure))
+        window->showMessageBox(utf8Title, utf8Text);
 }
 
 }  // namespace pekemaru::platform

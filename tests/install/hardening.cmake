@@ -1,9 +1,11 @@
-# Checks the programs of the Debian package for Debian's hardening: position-independent,
-# relocations read-only (RELRO) and bound at start (BIND_NOW), the stack protector and
-# fortified functions in use, and no .comment section naming the compiler.
+# Checks the programs and modules of the Debian package for Debian's hardening:
+# position-independent (programs; a module is a shared object anyway), relocations
+# read-only (RELRO) and bound at start (BIND_NOW), the stack protector and fortified
+# functions in use, and no .comment section naming the compiler.
 #
 #   cmake -DPACKAGE_DIR=... -DWORK_DIR=... -DREADELF=readelf -DPROGRAMS="games/pekemaru;..."
-#         -P hardening.cmake
+#         -DMODULES="lib/games/pekemaru/window.so;..." -P hardening.cmake
+cmake_minimum_required(VERSION 3.25)
 file(GLOB packages ${PACKAGE_DIR}/*.deb)
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND dpkg-deb -x ${packages} ${WORK_DIR} RESULT_VARIABLE result)
@@ -12,7 +14,10 @@ if(NOT result EQUAL 0)
 endif()
 
 set(faults "")
-foreach(program IN LISTS PROGRAMS)
+# Imports whose fortified forms need no size known to the compiler (the printf family) or
+# are used wherever it knows one (string copies and reads into arrays).
+set(unfortified " UND (v?[fs]?n?printf|str[n]?(cpy|cat)|stpcpy|read|pread|fgets|fread|recv|getcwd|realpath)@")
+foreach(program IN LISTS PROGRAMS MODULES)
     set(file ${WORK_DIR}/usr/${program})
     if(NOT EXISTS ${file})
         list(APPEND faults "${program}: not in the package")
@@ -25,12 +30,20 @@ foreach(program IN LISTS PROGRAMS)
         continue()
     endif()
     # Each check: what is wanted, and the pattern in readelf's output that shows it.
-    foreach(check IN ITEMS
-            "position-independent (PIE)|Type: +DYN"
+    set(checks
             "read-only relocations (RELRO)|GNU_RELRO"
             "bound at start (BIND_NOW)|BIND_NOW|Flags: [A-Z_ ]*NOW"
-            "the stack protector|__stack_chk_fail"
+            "the stack protector|__stack_chk_fail")
+    if(program IN_LIST PROGRAMS)
+        list(APPEND checks "position-independent (PIE)|Type: +DYN"
             "fortified functions|__[a-z_]+_chk@")
+    elseif(NOT elf MATCHES "__[a-z_]+_chk@" AND elf MATCHES "${unfortified}")
+        # A small module may call no function that fortification can check (memcpy into a
+        # buffer whose size only the caller knows is none); one that calls printf or a
+        # string copy unchecked was built without it.
+        list(APPEND faults "${program}: not fortified functions")
+    endif()
+    foreach(check IN LISTS checks)
         string(REPLACE "|" ";" parts "${check}")
         list(POP_FRONT parts what)
         list(JOIN parts "|" pattern)

@@ -23,22 +23,12 @@
 #include <vector>
 
 #include "pseudo_terminal.h"
+#include "support/file_bytes.h"
 
 namespace pekemaru::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The file's bytes; empty when it is missing.
-std::string readFile(const fs::path& path) {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (error) return {};
-    std::string bytes(size, '\0');
-    std::ifstream(path, std::ios::binary)
-        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
 
 void writeFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -109,8 +99,8 @@ Outcome runWithFiles(const std::vector<std::string>& arguments,
         pollfd none{-1, 0, 0};
         poll(&none, 0, 5);
     }
-    outcome.out = readFile(out);
-    outcome.err = readFile(err);
+    outcome.out = fileBytes(out);
+    outcome.err = fileBytes(err);
     return outcome;
 }
 
@@ -134,7 +124,7 @@ Outcome runOnTerminal(const std::vector<std::string>& arguments,
         program.type(step.keys);
     }
     outcome.status = program.waitForExit();
-    outcome.err = readFile(err);
+    outcome.err = fileBytes(err);
     return outcome;
 }
 
@@ -304,8 +294,8 @@ std::vector<CommandCase> commandCases() {
          .check =
              [](const Folders& f) {
                  for (const char* name : {"FILENAME.DAT", "SAMPLE.Q", "x.wav"}) {
-                     EXPECT_EQ(readFile(f.userFolder() / name),
-                               readFile(fs::path(PEKEMARU_DATA) / name))
+                     EXPECT_EQ(fileBytes(f.userFolder() / name),
+                               fileBytes(fs::path(PEKEMARU_DATA) / name))
                          << name;
                  }
              }},
@@ -321,7 +311,7 @@ std::vector<CommandCase> commandCases() {
          .userFiles = std::set<std::string>{"filename.dat", "SAMPLE.Q", "RANK.DAT"},
          .check =
              [](const Folders& f) {
-                 EXPECT_EQ(readFile(f.userFolder() / "SAMPLE.Q"), "mine\r\n");
+                 EXPECT_EQ(fileBytes(f.userFolder() / "SAMPLE.Q"), "mine\r\n");
              }},
         {.what = "--user-folder without FILENAME.DAT: completed, nothing overwritten",
          .arguments = {"--terminal", "--user-folder"},
@@ -336,10 +326,10 @@ std::vector<CommandCase> commandCases() {
              withNames(withoutNames(installedData, {"SAMPLE.Q"}), {"sample.q", "RANK.DAT"}),
          .check =
              [](const Folders& f) {
-                 EXPECT_EQ(readFile(f.userFolder() / "FILENAME.DAT"),
-                           readFile(fs::path(PEKEMARU_DATA) / "FILENAME.DAT"));
-                 EXPECT_EQ(readFile(f.userFolder() / "sample.q"), "my own\r\n");
-                 EXPECT_EQ(readFile(f.userFolder() / "no.wav"), "not a wave");
+                 EXPECT_EQ(fileBytes(f.userFolder() / "FILENAME.DAT"),
+                           fileBytes(fs::path(PEKEMARU_DATA) / "FILENAME.DAT"));
+                 EXPECT_EQ(fileBytes(f.userFolder() / "sample.q"), "my own\r\n");
+                 EXPECT_EQ(fileBytes(f.userFolder() / "no.wav"), "not a wave");
              }},
         {.what = "FOLDER without FILENAME.DAT: the report, then the file and folder named",
          .arguments = {"--terminal", "{here}"},
@@ -374,7 +364,7 @@ std::vector<CommandCase> commandCases() {
          .errs = {"pekemaru: the game was silent: no audio output could be opened\n"},
          .check =
              [](const Folders& f) {
-                 EXPECT_EQ(readFile(f.home / ".local/state/pekemaru/audio-problem"),
+                 EXPECT_EQ(fileBytes(f.home / ".local/state/pekemaru/audio-problem"),
                            "the game was silent: no audio output could be opened\n");
              }},
         {.what = "no audio output, told before: not told again",

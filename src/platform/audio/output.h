@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/audio/speakers.h"
 #include "platform/audio/wave_sound.h"
 #include "platform/platform.h"
 
@@ -29,10 +30,10 @@ namespace pekemaru::platform {
 //
 // When no device can be opened (no sound card, no sound server) that is remembered:
 // every later call is quick and silent, and loadWave says NoAudioOutput.
-class AudioOutput {
+class AudioOutput final : public Speakers {
   public:
     AudioOutput();
-    ~AudioOutput();  // stops what plays and closes the device
+    ~AudioOutput() override;  // stops what plays and closes the device
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
@@ -51,10 +52,11 @@ class AudioOutput {
     // not open.
     std::optional<Clock::time_point> closeDue() const;
     // The same as whole milliseconds from now (0 when due), for a backend's poll timeout.
-    std::optional<int> millisecondsUntilClose() const;
+    std::optional<int> millisecondsUntilClose() const override;
     // Closes the device when `now` is at or past closeDue() and nothing is to be heard;
     // when something still is, the linger starts again. Returns before the close is done.
-    void closeIfDue(Clock::time_point now = Clock::now());
+    void closeIfDue(Clock::time_point now);
+    void closeIfDue() override { closeIfDue(Clock::now()); }
     // Whether a close handed over by closeIfDue may still be under way.
     bool closing() const { return closer_.joinable(); }
     // For tests: called on the closing thread just before each close, so that a test can
@@ -65,16 +67,16 @@ class AudioOutput {
     AudioFormat format() const;
 
     // The sound calls of the platform seam (platform.h), for backends to forward to.
-    WaveLoad loadWave(const std::string& path);
+    WaveLoad loadWave(const std::string& path) override;
     void playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs);
     // The same, but `abandon` is asked every few milliseconds while the sound plays; when
     // it says so the sound stops and the call returns at once (the program is to end).
     void playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs,
-                   const std::function<bool()>& abandon);
-    void startSound(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs);
-    void stopSound();
-    bool soundPlaying();
-    void beep();
+                   const std::function<bool()>& abandon) override;
+    void startSound(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) override;
+    void stopSound() override;
+    bool soundPlaying() override;
+    void beep() override;
 
     // What the device has taken so far, for measurements and tests.
     struct Progress {

@@ -47,12 +47,24 @@ struct Descriptor {
     bool valid() const { return cd != reinterpret_cast<iconv_t>(-1); }
 };
 
+constexpr int leadBytes = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
+
+// The lead bytes numbered from 0, without the gap between them.
+constexpr std::size_t leadIndex(std::uint8_t lead) {
+    return lead <= 0x9F ? lead - 0x81u : lead - 0xE0u + (0x9Fu - 0x81u + 1);
+}
+
 // Every code decoded once: the 256 single bytes at first use, and the 189 trail bytes of a
 // lead byte when a code of that lead byte is first looked up. iconv takes microseconds per
 // call and a screen uses a few of the 60 rows, so rows nobody asks for are never decoded.
+// Every character of the code page is in the Basic Multilingual Plane: 16 bits hold it,
+// and rows only for the lead bytes keep the table at 30 KB, a few pages of the terminal
+// game.
 class DecodeTable {
   public:
-    DecodeTable() : toUtf8_("UTF-8", "CP932"), pairs_(65536, replacementCharacter) {
+    DecodeTable()
+        : toUtf8_("UTF-8", "CP932"),
+          pairs_(leadBytes * 256, static_cast<char16_t>(replacementCharacter)) {
         single_.fill(replacementCharacter);
         if (!toUtf8_.valid()) {
             // Without iconv's table at least ASCII shows.
@@ -75,33 +87,36 @@ class DecodeTable {
 
     // `lead` is a lead byte.
     char32_t pair(std::uint8_t lead, std::uint8_t trail) {
-        if (!rowDecoded_[lead].load(std::memory_order_acquire)) decodeRow(lead);
-        return pairs_[static_cast<std::size_t>(lead) * 256 + trail];
+        const std::size_t row = leadIndex(lead);
+        if (!rowDecoded_[row].load(std::memory_order_acquire)) decodeRow(lead);
+        return pairs_[row * 256 + trail];
     }
 
   private:
     // One thread at a time: the descriptor keeps a state, and a row is written once.
     void decodeRow(std::uint8_t lead) {
+        const std::size_t row = leadIndex(lead);
         const std::lock_guard<std::mutex> lock(decoding_);
-        if (rowDecoded_[lead].load(std::memory_order_relaxed)) return;
+        if (rowDecoded_[row].load(std::memory_order_relaxed)) return;
         if (toUtf8_.valid()) {
             std::string out;
             for (int trail = firstTrail; trail <= lastTrail; ++trail) {
                 const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
                 if (!convert(toUtf8_.cd, std::string_view(in, 2), out)) continue;
                 const Utf8Character c = utf8Decode(out);
-                if (c.length == static_cast<int>(out.size())) {
-                    pairs_[static_cast<std::size_t>(lead * 256 + trail)] = c.character;
+                if (c.length == static_cast<int>(out.size()) && c.character <= 0xFFFF) {
+                    pairs_[row * 256 + static_cast<std::size_t>(trail)] =
+                        static_cast<char16_t>(c.character);
                 }
             }
         }
-        rowDecoded_[lead].store(true, std::memory_order_release);
+        rowDecoded_[row].store(true, std::memory_order_release);
     }
 
     Descriptor toUtf8_;
     std::array<char32_t, 256> single_{};
-    std::vector<char32_t> pairs_;  // (lead * 256 + trail)
-    std::array<std::atomic<bool>, 256> rowDecoded_{};
+    std::vector<char16_t> pairs_;  // (leadIndex(lead) * 256 + trail)
+    std::array<std::atomic<bool>, leadBytes> rowDecoded_{};
     std::mutex decoding_;
 };
 

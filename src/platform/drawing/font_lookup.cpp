@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <future>
 
+#include "platform/leak_suppressions.h"  // for what links the drawing in
+
 namespace pekemaru::platform {
 namespace {
 
@@ -73,21 +75,3 @@ std::future<void> startJapaneseFontLookup() {
 }
 
 }  // namespace pekemaru::platform
-
-// fontconfig leaks a little of the system configuration it parses on first use, SDL keeps
-// its D-Bus connection (input methods) to the end, and glibc's newlocale loses its copy of
-// LOCPATH (made by argz_add_sep) when that is set, as tests that build their own locales
-// do; that is not ours to free, so the leak checker of sanitized builds is told to let it
-// pass.
-#if defined(__SANITIZE_ADDRESS__)
-#define PEKEMARU_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PEKEMARU_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef PEKEMARU_LEAK_CHECKED
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:__newlocale\nleak:argz_add_sep\n";
-}
-#endif

@@ -73,7 +73,7 @@ std::string terminalUnsuitable(const std::string& term, const TerminalCapabiliti
            "set TERM to the type of this terminal";
 }
 
-std::unique_ptr<Platform> openTerminalPlatform(std::string& failure) {
+std::unique_ptr<Platform> openTerminalPlatform(AudioSource audio, std::string& failure) {
     const bool input = isatty(0) == 1;
     const bool output = isatty(1) == 1;
     if (!input || !output) {
@@ -83,6 +83,7 @@ std::unique_ptr<Platform> openTerminalPlatform(std::string& failure) {
         return nullptr;
     }
     TerminalOptions options;
+    options.audio = audio;
     options.term = environment("TERM");
     options.colorterm = environment("COLORTERM");
     options.emulator.xtermVersion = environment("XTERM_VERSION");
@@ -107,7 +108,8 @@ TerminalPlatform::TerminalPlatform(TerminalOptions options, TerminalCapabilities
       caps_(std::move(caps)),
       charset_(codesetFor(options_)),
       decoder_(caps_.keys, charset_),
-      writer_(styleFor(caps_, options_), charset_) {
+      writer_(styleFor(caps_, options_), charset_),
+      audio_(options_.audio) {
     modes_ = std::make_unique<TerminalModes>(options_.inputFd, options_.outputFd,
                                              enterSequence(caps_), leaveSequence(caps_));
     bytesWritten_ += enterSequence(caps_).size();
@@ -240,7 +242,7 @@ bool TerminalPlatform::waitEvent(std::uint32_t deadline) {
         const std::uint32_t now = milliseconds();
         expireEscape(now);
         if (!events_.empty()) return true;
-        audio_.closeIfDue();
+        closeIdleSpeakers();
         const auto remaining = static_cast<std::int32_t>(deadline - now);
         if (remaining <= 0) {
             readInput(0);
@@ -263,7 +265,7 @@ void TerminalPlatform::idle(bool waitingForKey) {
     flush();
     // The program sits in a polling loop: block until input, a signal or a deadline of
     // ours; input ends the block at once, so a key is still taken as soon as it arrives.
-    audio_.closeIfDue();
+    closeIdleSpeakers();
     readInput(ownTimeout(-1, milliseconds()));
     lastPollMs_ = milliseconds();
     expireEscape(lastPollMs_);
@@ -286,8 +288,8 @@ void TerminalPlatform::standStill() {
     if (!tooSmallShown_) dirty_ = true;
     flush();
     while (mustStandStill()) {
-        audio_.closeIfDue();
-        readInput(audio_.millisecondsUntilClose().value_or(-1));
+        closeIdleSpeakers();
+        readInput(untilSpeakersClose().value_or(-1));
     }
     // A sequence begun while standing was typed then: it is dropped with its keys.
     decoder_.reset();
@@ -313,7 +315,7 @@ int TerminalPlatform::ownTimeout(int timeout, std::uint32_t now) const {
     // A lone Escape counts as the key once its sequence has had time to follow.
     if (const auto escapeEnd = decoder_.deadline())
         sooner(static_cast<std::int32_t>(*escapeEnd - now));
-    if (const std::optional<int> close = audio_.millisecondsUntilClose()) sooner(*close);
+    if (const std::optional<int> close = untilSpeakersClose()) sooner(*close);
     return timeout;
 }
 
@@ -415,31 +417,46 @@ TimeOfDay TerminalPlatform::localTime() {
 
 WaveLoad TerminalPlatform::loadWave(const std::string& path) {
     idleRun_.end();
-    flush();  // reading and converting the file takes a while
-    return audio_.loadWave(path);
+    flush();  // reading and converting the file takes a while (and loading the speakers)
+    Speakers* speakers = audio_.get();
+    if (speakers == nullptr) return {std::nullopt, WaveProblem::NoAudioOutput};
+    return speakers->loadWave(path);
 }
 
+// A sound to play was loaded through the speakers: they are open by then, and without
+// them there is nothing to play or stop.
 void TerminalPlatform::playToEnd(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {
     idleRun_.end();
     standStillWhileTooSmall();
     flush();  // the screen shows what the sound belongs to
     // SIGTERM and SIGHUP end the program whatever it waits for; the break key keeps its
     // place after the sound.
-    audio_.playToEnd(sound, fromMs, toMs, [this] { return modes_->endRequested(); });
+    if (Speakers* speakers = audio_.opened())
+        speakers->playToEnd(sound, fromMs, toMs, [this] { return modes_->endRequested(); });
 }
 
 void TerminalPlatform::startSound(const Sound& sound, std::uint32_t fromMs, std::uint32_t toMs) {
     idleRun_.end();
     flush();
-    audio_.startSound(sound, fromMs, toMs);
+    if (Speakers* speakers = audio_.opened()) speakers->startSound(sound, fromMs, toMs);
 }
 
 void TerminalPlatform::stopSound() {
-    audio_.stopSound();
+    if (Speakers* speakers = audio_.opened()) speakers->stopSound();
 }
 
 bool TerminalPlatform::soundPlaying() {
-    return audio_.soundPlaying();
+    Speakers* speakers = audio_.opened();
+    return speakers != nullptr && speakers->soundPlaying();
+}
+
+void TerminalPlatform::closeIdleSpeakers() {
+    if (Speakers* speakers = audio_.opened()) speakers->closeIfDue();
+}
+
+std::optional<int> TerminalPlatform::untilSpeakersClose() const {
+    const Speakers* speakers = audio_.opened();
+    return speakers != nullptr ? speakers->millisecondsUntilClose() : std::nullopt;
 }
 
 // The terminal's own bell, heard where the terminal is (also over a remote login).

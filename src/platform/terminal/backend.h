@@ -3,16 +3,18 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/audio/beep_spacing.h"
-#include "platform/audio/output.h"
+#include "platform/audio/library.h"
 #include "platform/idle_run.h"
 #include "platform/platform.h"
 #include "platform/terminal/charset.h"
 #include "platform/terminal/input.h"
 #include "platform/terminal/modes.h"
 #include "platform/terminal/screen.h"
+#include "platform/terminal/speakers_on_demand.h"
 #include "platform/terminal/terminfo.h"
 
 namespace pekemaru::platform {
@@ -20,8 +22,9 @@ namespace pekemaru::platform {
 // The backend for a text terminal on standard input and output, with the terminal type,
 // colour support (NO_COLOR among them) and character set the environment gives. nullptr,
 // with `failure` saying why, when standard input or output is not a terminal or the
-// terminal type cannot put the cursor on a cell (TERM=dumb).
-std::unique_ptr<Platform> openTerminalPlatform(std::string& failure);
+// terminal type cannot put the cursor on a cell (TERM=dumb). Sounds play on the speakers
+// of `audio`, asked for when the first is loaded.
+std::unique_ptr<Platform> openTerminalPlatform(AudioSource audio, std::string& failure);
 
 // Why a terminal of these capabilities cannot show the game; empty when it can.
 std::string terminalUnsuitable(const std::string& term, const TerminalCapabilities& caps);
@@ -29,12 +32,13 @@ std::string terminalUnsuitable(const std::string& term, const TerminalCapabiliti
 struct TerminalOptions {
     int inputFd = 0;
     int outputFd = 1;
-    int messageFd = 2;           // where showMessage writes
-    std::string term;            // terminal type for terminfo (TERM)
-    std::string colorterm;       // COLORTERM
-    bool noColor = false;        // NO_COLOR: the terminal's own colours, reverse video only
-    EmulatorVariables emulator;  // what the terminal program says of itself
-    std::string codeset;         // the terminal's character set; empty: from the locale
+    int messageFd = 2;            // where showMessage writes
+    std::string term;             // terminal type for terminfo (TERM)
+    std::string colorterm;        // COLORTERM
+    bool noColor = false;         // NO_COLOR: the terminal's own colours, reverse video only
+    EmulatorVariables emulator;   // what the terminal program says of itself
+    std::string codeset;          // the terminal's character set; empty: from the locale
+    AudioSource audio = nullptr;  // where the speakers come from; none: no sound
 };
 
 // The game in a text terminal: the 80 x 24 grid drawn with escape sequences in the
@@ -92,6 +96,8 @@ class TerminalPlatform final : public Platform {
     void querySize();
     void writeOut(const std::string& bytes);
     void expireEscape(std::uint32_t now);
+    void closeIdleSpeakers();
+    std::optional<int> untilSpeakersClose() const;
     // The sooner of `timeout` (milliseconds, -1: none) and our own deadlines: the end of
     // an escape sequence, the audio device to close.
     int ownTimeout(int timeout, std::uint32_t now) const;
@@ -103,7 +109,7 @@ class TerminalPlatform final : public Platform {
     CellGrid grid_;
     FrameWriter writer_;
     std::unique_ptr<TerminalModes> modes_;
-    AudioOutput audio_;
+    SpeakersOnDemand audio_;
     BeepSpacing beepSpacing_;
     std::deque<Event> events_;
     Caret caret_;

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/audio/wave_decoder.h"
 #include "platform/audio/wave_sound.h"
 #include "platform/codepage/cp932.h"
 #include "platform/web/page_input.h"
@@ -375,7 +374,9 @@ WaveLoad WebPlatform::loadWave(const std::string& path) {
     idleRun_.end();
     flush();
     // Only checked and measured here: the page fetches the file and plays it.
-    WaveLoad load = loadWaveFile(path, nullptr);
+    const AudioLibrary* audio = options_.audio != nullptr ? options_.audio() : nullptr;
+    if (audio == nullptr) return {std::nullopt, WaveProblem::NoAudioOutput};
+    WaveLoad load = audio->loadWaveFile(path, nullptr);
     if (load.sound) load.sound->name = path;
     return load;
 }

@@ -12,6 +12,7 @@
 #include "platform/window/dpi.h"
 #include "platform/window/icon.h"
 #include "platform/window/input_method.h"
+#include "platform/window/library.h"
 
 namespace pekemaru::platform {
 
@@ -29,19 +30,6 @@ bool isDesktopDisplay(const char* driver) {
     if (driver == nullptr) return false;
     const std::string_view name(driver);
     return name == "x11" || name == "wayland";
-}
-
-// The displays the environment names, as "WAYLAND_DISPLAY=wayland-0, DISPLAY=:0"; empty
-// when it names none.
-std::string namedDisplays() {
-    std::string named;
-    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
-        const char* value = std::getenv(variable);
-        if (value == nullptr || *value == '\0') continue;
-        if (!named.empty()) named += ", ";
-        named += std::string(variable) + "=" + value;
-    }
-    return named;
 }
 
 // The largest even font size not above `wanted` whose grid fits into `usable`.
@@ -69,7 +57,7 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "0");
     const std::string displays = namedDisplays();
     if (displays.empty()) {
-        failure = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        failure = noDisplay;
         return nullptr;
     }
     // The font's lookup needs no display: it runs while SDL connects to the display.

@@ -38,9 +38,11 @@ const RoundTrip roundTrips[] = {
     {u8"正解", bytes({0x90, 0xB3, 0x89, 0xF0})},
     {u8"ﾀﾊｰ｡", bytes({0xC0, 0xCA, 0xB0, 0xA1})},
     {u8"～∥－￢", bytes({0x81, 0x60, 0x81, 0x61, 0x81, 0x7C, 0x81, 0xCA})},
-    {u8"①Ⅰ", bytes({0x87, 0x40, 0x87, 0x54})},  // NEC row 13
-    {u8"髙", bytes({0xFB, 0xFC})},              // IBM extension
-    {u8"\uE000", bytes({0xF0, 0x40})},          // user-defined area
+    {u8"①Ⅰ", bytes({0x87, 0x40, 0x87, 0x54})},    // NEC row 13
+    {u8"檗滌", bytes({0x9F, 0x40, 0x9F, 0xFC})},  // the last lead byte before the gap
+    {u8"漾", bytes({0xE0, 0x40})},                // and the first after it
+    {u8"髙", bytes({0xFB, 0xFC})},                // IBM extension
+    {u8"\uE000", bytes({0xF0, 0x40})},            // user-defined area
 };
 
 TEST(Cp932, ConvertsBothWays) {

@@ -3,7 +3,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <future>
 
 #include "platform/leak_suppressions.h"  // for what links the drawing in
 
@@ -65,13 +64,6 @@ std::vector<std::string> lookUp() {
 const std::vector<std::string>& japaneseFontCandidates() {
     static const std::vector<std::string> files = lookUp();
     return files;
-}
-
-// fontconfig takes its languages from the environment, not from the locale that SDL sets
-// for a moment while it opens the X input method, so the answer is the same whichever
-// thread asks first.
-std::future<void> startJapaneseFontLookup() {
-    return std::async(std::launch::async | std::launch::deferred, [] { japaneseFontCandidates(); });
 }
 
 }  // namespace pekemaru::platform

@@ -4,11 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <future>
 #include <string_view>
 
 #include "platform/codepage/cp932.h"
-#include "platform/drawing/font_lookup.h"
 #include "platform/window/dpi.h"
 #include "platform/window/icon.h"
 #include "platform/window/input_method.h"
@@ -60,8 +58,6 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
         failure = noDisplay;
         return nullptr;
     }
-    // The font's lookup needs no display: it runs while SDL connects to the display.
-    const std::future<void> fontLookup = startJapaneseFontLookup();
     X11Waiter::watchForLoss();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         failure = "cannot open the display (" + displays + "): " + SDL_GetError();

@@ -3,7 +3,9 @@
 #include <iconv.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace pekemaru::platform {
@@ -52,21 +54,22 @@ constexpr std::size_t leadIndex(std::uint8_t lead) {
     return lead <= 0x9F ? lead - 0x81u : lead - 0xE0u + (0x9Fu - 0x81u + 1);
 }
 
-// Every code decoded once: the 256 single bytes and, per lead byte, the 189 trail bytes.
-// iconv takes microseconds per call, so the table is built on first use and kept. Every
-// character of the code page is in the Basic Multilingual Plane: 16 bits hold it, and
-// rows only for the lead bytes keep the table at 30 KB, a few pages of the terminal game.
-struct DecodeTable {
-    std::array<char32_t, 256> single{};
-    std::vector<char16_t> pairs;  // (leadIndex(lead) * 256 + trail)
-
-    DecodeTable() : pairs(leadBytes * 256, static_cast<char16_t>(replacementCharacter)) {
-        single.fill(replacementCharacter);
-        Descriptor toUtf8("UTF-8", "CP932");
-        if (!toUtf8.valid()) {
+// Every code decoded once: the 256 single bytes at first use, and the 189 trail bytes of a
+// lead byte when a code of that lead byte is first looked up. iconv takes microseconds per
+// call and a screen uses a few of the 60 rows, so rows nobody asks for are never decoded.
+// Every character of the code page is in the Basic Multilingual Plane: 16 bits hold it,
+// and rows only for the lead bytes keep the table at 30 KB, a few pages of the terminal
+// game.
+class DecodeTable {
+  public:
+    DecodeTable()
+        : toUtf8_("UTF-8", "CP932"),
+          pairs_(leadBytes * 256, static_cast<char16_t>(replacementCharacter)) {
+        single_.fill(replacementCharacter);
+        if (!toUtf8_.valid()) {
             // Without iconv's table at least ASCII shows.
             for (int b = 0; b < 0x80; ++b)
-                single[static_cast<std::size_t>(b)] = char32_t(b);
+                single_[static_cast<std::size_t>(b)] = char32_t(b);
             return;
         }
         std::string out;
@@ -74,27 +77,51 @@ struct DecodeTable {
             const auto byte = static_cast<std::uint8_t>(b);
             if (isLeadByte(byte)) continue;
             const char in = static_cast<char>(byte);
-            if (convert(toUtf8.cd, std::string_view(&in, 1), out)) {
-                single[byte] = utf8Decode(out).character;
-            }
-        }
-        for (int lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!isLeadByte(static_cast<std::uint8_t>(lead))) continue;
-            for (int trail = firstTrail; trail <= lastTrail; ++trail) {
-                const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                if (!convert(toUtf8.cd, std::string_view(in, 2), out)) continue;
-                const Utf8Character c = utf8Decode(out);
-                if (c.length == static_cast<int>(out.size()) && c.character <= 0xFFFF) {
-                    pairs[leadIndex(static_cast<std::uint8_t>(lead)) * 256 +
-                          static_cast<std::size_t>(trail)] = static_cast<char16_t>(c.character);
-                }
+            if (convert(toUtf8_.cd, std::string_view(&in, 1), out)) {
+                single_[byte] = utf8Decode(out).character;
             }
         }
     }
+
+    char32_t single(std::uint8_t byte) const { return single_[byte]; }
+
+    // `lead` is a lead byte.
+    char32_t pair(std::uint8_t lead, std::uint8_t trail) {
+        const std::size_t row = leadIndex(lead);
+        if (!rowDecoded_[row].load(std::memory_order_acquire)) decodeRow(lead);
+        return pairs_[row * 256 + trail];
+    }
+
+  private:
+    // One thread at a time: the descriptor keeps a state, and a row is written once.
+    void decodeRow(std::uint8_t lead) {
+        const std::size_t row = leadIndex(lead);
+        const std::lock_guard<std::mutex> lock(decoding_);
+        if (rowDecoded_[row].load(std::memory_order_relaxed)) return;
+        if (toUtf8_.valid()) {
+            std::string out;
+            for (int trail = firstTrail; trail <= lastTrail; ++trail) {
+                const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                if (!convert(toUtf8_.cd, std::string_view(in, 2), out)) continue;
+                const Utf8Character c = utf8Decode(out);
+                if (c.length == static_cast<int>(out.size()) && c.character <= 0xFFFF) {
+                    pairs_[row * 256 + static_cast<std::size_t>(trail)] =
+                        static_cast<char16_t>(c.character);
+                }
+            }
+        }
+        rowDecoded_[row].store(true, std::memory_order_release);
+    }
+
+    Descriptor toUtf8_;
+    std::array<char32_t, 256> single_{};
+    std::vector<char16_t> pairs_;  // (leadIndex(lead) * 256 + trail)
+    std::array<std::atomic<bool>, leadBytes> rowDecoded_{};
+    std::mutex decoding_;
 };
 
-const DecodeTable& decodeTable() {
-    static const DecodeTable table;
+DecodeTable& decodeTable() {
+    static DecodeTable table;
     return table;
 }
 
@@ -113,12 +140,12 @@ constexpr std::uint8_t semiVoicedMark = 0xDF;
 }  // namespace
 
 char32_t decodeByte(std::uint8_t byte) {
-    return decodeTable().single[byte];
+    return decodeTable().single(byte);
 }
 
 char32_t decodePair(std::uint8_t lead, std::uint8_t trail) {
     if (!isLeadByte(lead)) return replacementCharacter;
-    return decodeTable().pairs[leadIndex(lead) * 256 + trail];
+    return decodeTable().pair(lead, trail);
 }
 
 int characterLength(std::string_view bytes) {

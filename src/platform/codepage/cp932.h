@@ -6,8 +6,8 @@
 #include <string_view>
 
 // Conversion between code page 932 (Shift-JIS with the Windows extensions) and Unicode.
-// Decoding uses one table of every code, built through iconv on first use; encoding goes
-// through iconv one character at a time.
+// Decoding uses one table of every code, filled through iconv a row of one lead byte at a
+// time as its codes are first looked up; encoding goes through iconv one character at a time.
 namespace pekemaru::platform {
 
 // What an undecodable byte or pair decodes to.

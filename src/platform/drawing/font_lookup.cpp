@@ -26,18 +26,43 @@ std::string bestMatch(FcConfig* config, const char* pattern) {
     return file;
 }
 
-}  // namespace
+// The configuration fontconfig's own start loads (fonts.conf or FONTCONFIG_FILE, with
+// what it includes) and its fonts, but not the description of every template in
+// conf.avail that FcInit also parses for listing tools: those are never applied and took a
+// third of the time. The unusual cases (no configuration at all, no cache folder named)
+// are left to fontconfig's own start, which has a fallback for each.
+FcConfig* loadConfiguration() {
+    if (FcConfig* config = FcConfigCreate()) {
+        FcStrList* cacheDirs = nullptr;
+        if (FcConfigParseAndLoad(config, nullptr, FcTrue) &&
+            (cacheDirs = FcConfigGetCacheDirs(config)) != nullptr) {
+            const bool named = FcStrListNext(cacheDirs) != nullptr;
+            FcStrListDone(cacheDirs);
+            if (named && FcConfigBuildFonts(config)) return config;
+        }
+        FcConfigDestroy(config);
+    }
+    return FcInitLoadConfigAndFonts();
+}
 
-std::vector<std::string> japaneseFontCandidates() {
+std::vector<std::string> lookUp() {
     std::vector<std::string> files;
-    if (!FcInit()) return files;
-    FcConfig* config = FcConfigGetCurrent();
+    FcConfig* config = loadConfiguration();
+    if (config == nullptr) return files;
     for (const char* pattern : {"IPAGothic", "monospace:lang=ja"}) {
         std::string file = bestMatch(config, pattern);
         if (!file.empty() && std::find(files.begin(), files.end(), file) == files.end()) {
             files.push_back(std::move(file));
         }
     }
+    FcConfigDestroy(config);
+    return files;
+}
+
+}  // namespace
+
+const std::vector<std::string>& japaneseFontCandidates() {
+    static const std::vector<std::string> files = lookUp();
     return files;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -10,8 +12,10 @@ struct _TTF_Font;
 
 namespace pekemaru::platform {
 
-// One font file opened with SDL_ttf at one pixel size, drawing single glyphs into
-// coverage masks of the cell grid.
+class MappedFile;
+
+// One font file, mapped into memory and opened with SDL_ttf at one pixel size, drawing single
+// glyphs into coverage masks of the cell grid.
 class GlyphFont {
   public:
     // nullptr when the file cannot be opened or the font does not fit the grid: it must
@@ -30,15 +34,20 @@ class GlyphFont {
     void draw(char32_t character, std::uint8_t* coverage, int width, int height) const;
 
   private:
-    GlyphFont(_TTF_Font* font, _TTF_Font* lightFont, CellSize cell);
-    int chooseRaise() const;
-    bool drawWith(_TTF_Font* font, char32_t character, std::uint8_t* coverage, int width,
-                  int height) const;
+    GlyphFont(std::unique_ptr<MappedFile> file, _TTF_Font* font, _TTF_Font* lightFont,
+              CellSize cell);
+    // Rows by which glyphs are drawn above SDL_ttf's own placement; the first call waits
+    // for its measurement.
+    int raise() const;
+    static bool drawWith(_TTF_Font* font, int raised, char32_t character, std::uint8_t* coverage,
+                         int width, int height);
 
+    std::unique_ptr<MappedFile> file_;  // what both faces read: freed after them
     _TTF_Font* font_;
     _TTF_Font* lightFont_;  // the same face with light hinting, for glyphs lost otherwise
     CellSize cell_;
-    int raise_ = 0;  // rows by which glyphs are drawn above SDL_ttf's own placement
+    mutable std::future<int> raising_;  // the raise, measured with lightFont_ before its hinting
+    mutable std::optional<int> raise_;
 };
 
 }  // namespace pekemaru::platform

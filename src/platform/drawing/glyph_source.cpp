@@ -10,8 +10,6 @@ namespace pekemaru::platform {
 
 namespace {
 
-constexpr std::size_t codeCount = 65536;
-
 int evenSize(int pixelSize) {
     return std::max(2, pixelSize + (pixelSize & 1));
 }
@@ -85,7 +83,7 @@ std::unique_ptr<GlyphSource> GlyphSource::boxes(CellSize cell) {
 }
 
 GlyphSource::GlyphSource(CellSize cell, std::unique_ptr<GlyphFont> font, std::string fontFile)
-    : cell_(cell), font_(std::move(font)), fontFile_(std::move(fontFile)), byCode_(codeCount) {
+    : cell_(cell), font_(std::move(font)), fontFile_(std::move(fontFile)) {
     for (int cells = 1; cells <= 2; ++cells) {
         GlyphMask& box = masks_.emplace_back(emptyMask(cells));
         drawHollowBox(box);
@@ -105,13 +103,13 @@ const GlyphMask& GlyphSource::replacement(int cells) {
 }
 
 const GlyphMask& GlyphSource::singleByte(std::uint8_t byte) {
-    const GlyphMask* mask = byCode_[byte];
+    const GlyphMask* mask = slot(byte);
     return mask != nullptr ? *mask : cached(byte, decodeByte(byte), 1);
 }
 
 const GlyphMask& GlyphSource::doubleByte(std::uint8_t lead, std::uint8_t trail) {
     const std::size_t code = std::size_t{lead} * 256 + trail;
-    const GlyphMask* mask = byCode_[code];
+    const GlyphMask* mask = slot(code);
     return mask != nullptr ? *mask : cached(code, decodePair(lead, trail), 2);
 }
 
@@ -119,9 +117,15 @@ const GlyphMask& GlyphSource::cached(std::size_t code, char32_t character, int c
     const bool shown =
         character != replacementCharacter &&
         (font_ == nullptr ? character >= U' ' && character != 0x7F : font_->provides(character));
-    byCode_[code] =
-        shown ? &masks_.emplace_back(render(character, cells)) : replacement_[cells - 1];
-    return *byCode_[code];
+    const GlyphMask*& mask = slot(code);
+    mask = shown ? &masks_.emplace_back(render(character, cells)) : replacement_[cells - 1];
+    return *mask;
+}
+
+const GlyphMask*& GlyphSource::slot(std::size_t code) {
+    std::unique_ptr<Row>& row = byCode_[code / rowLength];
+    if (!row) row = std::make_unique<Row>();
+    return (*row)[code % rowLength];
 }
 
 GlyphMask GlyphSource::emptyMask(int cells) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -73,12 +74,17 @@ class GlyphSource {
     const GlyphMask& cached(std::size_t code, char32_t character, int cells);
     GlyphMask render(char32_t character, int cells) const;
     GlyphMask emptyMask(int cells) const;
+    const GlyphMask*& slot(std::size_t code);  // nullptr until the glyph is cached
 
     CellSize cell_;
     std::unique_ptr<GlyphFont> font_;
     std::string fontFile_;
-    std::deque<GlyphMask> masks_;           // every glyph rendered so far
-    std::vector<const GlyphMask*> byCode_;  // by code: byte, or lead * 256 + trail
+    std::deque<GlyphMask> masks_;  // every glyph rendered so far
+    // By code: byte, or lead * 256 + trail; a row of 256 codes is made when one of its
+    // codes is first asked for, as a screen uses a few of the 256 rows.
+    static constexpr std::size_t rowLength = 256;
+    using Row = std::array<const GlyphMask*, rowLength>;
+    std::array<std::unique_ptr<Row>, rowLength> byCode_;
     const GlyphMask* replacement_[2] = {};  // one and two cells wide
 };
 

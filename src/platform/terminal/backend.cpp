@@ -20,10 +20,6 @@ std::string environment(const char* name) {
     return value == nullptr ? std::string{} : std::string{value};
 }
 
-TerminalCapabilities capabilitiesFor(const TerminalOptions& options) {
-    return loadTerminalCapabilities(options.term);
-}
-
 FrameStyle styleFor(const TerminalCapabilities& caps, const TerminalOptions& options) {
     FrameStyle style;
     style.depth = chooseColorDepth(options.term, options.colorterm, caps.colors, caps.directColor,
@@ -97,14 +93,19 @@ std::unique_ptr<Platform> openTerminalPlatform(AudioSource audio, std::string& f
     options.emulator.kittyWindowId = environment("KITTY_WINDOW_ID");
     options.emulator.multiplexer = !environment("TMUX").empty() || !environment("STY").empty();
     options.noColor = !environment("NO_COLOR").empty();
-    failure = terminalUnsuitable(options.term, loadTerminalCapabilities(options.term));
+    // The database is read once, for the check and for the platform.
+    TerminalCapabilities caps = loadTerminalCapabilities(options.term);
+    failure = terminalUnsuitable(options.term, caps);
     if (!failure.empty()) return nullptr;
-    return std::make_unique<TerminalPlatform>(std::move(options));
+    return std::make_unique<TerminalPlatform>(std::move(options), std::move(caps));
 }
 
 TerminalPlatform::TerminalPlatform(TerminalOptions options)
+    : TerminalPlatform(options, loadTerminalCapabilities(options.term)) {}
+
+TerminalPlatform::TerminalPlatform(TerminalOptions options, TerminalCapabilities caps)
     : options_(std::move(options)),
-      caps_(capabilitiesFor(options_)),
+      caps_(std::move(caps)),
       charset_(codesetFor(options_)),
       decoder_(caps_.keys, charset_),
       writer_(styleFor(caps_, options_), charset_),

@@ -47,6 +47,8 @@ struct TerminalOptions {
 class TerminalPlatform final : public Platform {
   public:
     explicit TerminalPlatform(TerminalOptions options);
+    // With the terminal's capabilities already read from its database.
+    TerminalPlatform(TerminalOptions options, TerminalCapabilities caps);
     ~TerminalPlatform() override;
 
     CellSize cellSize() const override { return {8, 16}; }

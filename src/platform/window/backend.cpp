@@ -117,6 +117,10 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     SDL_SetWindowPosition(self.window_, usable.x, usable.y);
     setWindowIcon(self.window_);
     self.view_ = layoutView(width, height, cell, {});
+    // SDL takes the new size from the server's answer, and that answer makes a window
+    // surface made before it invalid: taken now, before the surface is made, it leaves
+    // one surface to make instead of two. The events stay queued for the first pump.
+    SDL_PumpEvents();
     SDL_ShowWindow(self.window_);
     if (self.surface() == nullptr) {
         // Nothing could be drawn: an invisible game is no game.
@@ -212,6 +216,12 @@ void WindowPlatform::takeSdlEvents() {
         }
         if (count < static_cast<int>(batch.size())) break;
     }
+    // One redraw for all that asked for one: a window shown for the first time is resized
+    // and exposed in the same batch.
+    if (windowRedrawOwed_) {
+        windowRedrawOwed_ = false;
+        redrawWindow();
+    }
     translated_.clear();
     translator_.queueEmptied(translated_);
     for (Event& event : translated_)
@@ -239,8 +249,9 @@ void WindowPlatform::handle(const SDL_Event& sdl, std::optional<LayoutKeys::RawP
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_RESTORED:
-                // Our image is intact: show it again at once; the console rebuilds it too.
-                redrawWindow();
+                // Our image is intact: show it again at the end of this batch of events;
+                // the console rebuilds it too.
+                windowRedrawOwed_ = true;
                 break;
             case SDL_WINDOWEVENT_MAXIMIZED:
                 // Maximised, the window may grow beyond the grid and show it scaled.

@@ -146,7 +146,7 @@ class WindowPlatform final : public Platform {
     // mouse.cpp
     bool handleMouse(const SDL_Event& sdl);  // true when the scroll bars took it
     void scrollTo(bool vertical, int position);
-    void relayout();
+    void relayout();  // the view for the window's size; redrawn after the batch of events
 
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // the window's own; taken again after a resize
@@ -175,7 +175,8 @@ class WindowPlatform final : public Platform {
     // Presenting.
     Rgb background_;  // the colour of the last clear: the margins of a scaled view
     bool presentDue_ = false;
-    bool redrawDue_ = false;  // the whole window, margins and bars included
+    bool redrawDue_ = false;         // the whole window, margins and bars included
+    bool windowRedrawOwed_ = false;  // by the events being taken: redrawn after the batch
     std::uint32_t lastUploadMs_ = 0;
     std::uint32_t frameMs_ = 16;
     std::vector<PixelRect> extraDamage_;  // grid rectangles to upload besides the image's

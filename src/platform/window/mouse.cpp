@@ -30,7 +30,7 @@ void WindowPlatform::relayout() {
     int height = 0;
     SDL_GetWindowSize(window_, &width, &height);
     view_ = layoutView(width, height, frame_->cellSize(), view_);
-    redrawWindow();
+    windowRedrawOwed_ = true;
     placeInputRect();
 }
 

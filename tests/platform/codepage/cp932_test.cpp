@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace pekemaru::platform {
 namespace {
@@ -83,6 +86,43 @@ TEST(Cp932, AnUndecodablePairNeverSwallowsAnAsciiByte) {
         SCOPED_TRACE(testing::PrintToString(c.in));
         EXPECT_EQ(cp932ToUtf8(c.in), c.out);
         EXPECT_EQ(characterLength(c.in), c.firstLength);
+    }
+}
+
+// Every decodable pair, from the lead byte 0xFC down to 0x81 so that rows are first filled
+// in another order than the byte order; each character encodes to a pair that decodes to
+// it again (a code of its own row, or the canonical one of a duplicate).
+std::vector<std::pair<int, char32_t>> decodedPairs() {
+    std::vector<std::pair<int, char32_t>> decoded;
+    for (int lead = 0xFC; lead >= 0x81; --lead) {
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            const char32_t c =
+                decodePair(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail));
+            if (c != replacementCharacter) decoded.emplace_back(lead * 256 + trail, c);
+        }
+    }
+    return decoded;
+}
+
+TEST(Cp932, EveryRowDecodesTheSameWhicheverThreadFillsIt) {
+    // Threads that look codes up at once must all see the rows whole.
+    std::vector<std::vector<std::pair<int, char32_t>>> seen(4);
+    std::vector<std::thread> threads;
+    for (auto& each : seen)
+        threads.emplace_back([&each] { each = decodedPairs(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const auto& each : seen)
+        EXPECT_EQ(each, seen[0]);
+    // The rows of kanji level 1 and 2, symbols and the NEC and IBM extensions: thousands.
+    EXPECT_GT(seen[0].size(), 7000u);
+    for (const auto& [code, character] : seen[0]) {
+        SCOPED_TRACE(code);
+        const std::string encoded = encodeCp932(character);
+        ASSERT_EQ(encoded.size(), 2u);
+        EXPECT_EQ(decodePair(static_cast<std::uint8_t>(encoded[0]),
+                             static_cast<std::uint8_t>(encoded[1])),
+                  character);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/codepage/cp932.h"
+#include "platform/drawing/font_lookup.h"
 
 namespace pekemaru::platform {
 namespace {
@@ -110,12 +111,23 @@ TEST(GlyphSource, BoxesStandInWithoutAFont) {
 
 TEST(GlyphSource, AFileThatIsNoFontIsRefused) {
     // Named after this process: the suites of other builds may run this test at once.
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("pekemaru-not-a-font-" + std::to_string(getpid()) + ".ttf");
-    std::ofstream(path) << "not a font";
-    EXPECT_EQ(GlyphSource::openFile(path.string(), 16), nullptr);
-    std::filesystem::remove(path);
-    EXPECT_EQ(GlyphSource::openFile("no such font.ttf", 16), nullptr);
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("pekemaru-not-a-font-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "a folder.ttf");
+    std::ofstream(folder / "text.ttf") << "not a font";
+    std::ofstream(folder / "empty.ttf").flush();
+    // The font's first kilobytes, its tables cut off.
+    const std::string font = japaneseFontCandidates().at(0);
+    std::string head(1024, '\0');
+    std::ifstream(font, std::ios::binary)
+        .read(head.data(), static_cast<std::streamsize>(head.size()));
+    std::ofstream(folder / "cut.ttf", std::ios::binary) << head;
+    for (const char* name : {"text.ttf", "empty.ttf", "a folder.ttf", "cut.ttf", "missing.ttf"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(GlyphSource::openFile((folder / name).string(), 16), nullptr);
+    }
+    EXPECT_NE(GlyphSource::openFile(font, 16), nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

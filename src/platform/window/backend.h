@@ -121,6 +121,8 @@ class WindowPlatform final : public Platform {
 
     // present.cpp
     void flush();  // uploads everything damaged
+    // With reportCell: the wall-clock time of the first frame shown, on standard error.
+    void reportFrameShown();
     void uploadGrid(const std::vector<PixelRect>& gridRects);
     void redrawWindow();  // the whole window: image, margins, bars
     void copyToSurface(SDL_Surface* surface, PixelRect grid);

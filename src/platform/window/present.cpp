@@ -74,15 +74,16 @@ void WindowPlatform::present() {
     if (SDL_GetTicks() - lastUploadMs_ >= frameMs_) flush();
 }
 
+void WindowPlatform::reportFrameShown() {
+    if (!reportFirstFrame_) return;
+    reportFirstFrame_ = false;
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    std::fprintf(stderr, "first frame at %lld ms\n",
+                 static_cast<long long>(
+                     std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count()));
+}
+
 void WindowPlatform::flush() {
-    if (reportFirstFrame_) {
-        reportFirstFrame_ = false;
-        const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-        std::fprintf(
-            stderr, "first frame at %lld ms\n",
-            static_cast<long long>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count()));
-    }
     presentDue_ = false;
     lastUploadMs_ = SDL_GetTicks();
     if (surface() == nullptr) {
@@ -125,11 +126,15 @@ void WindowPlatform::uploadGrid(const std::vector<PixelRect>& gridRects) {
     }
     drawCaret(target);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    if (!shown.empty())
-        SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
+    if (shown.empty()) return;
+    SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
+    reportFrameShown();
 }
 
 void WindowPlatform::redrawWindow() {
+    // Only a redraw of something the program drew counts as its first frame, not the
+    // black of a window just shown.
+    const bool drawn = !frame_->damage().empty() || !extraDamage_.empty();
     redrawDue_ = false;
     presentDue_ = false;
     frame_->clearDamage();
@@ -146,6 +151,7 @@ void WindowPlatform::redrawWindow() {
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     drawScrollBars(target);
     SDL_UpdateWindowSurface(window_);
+    if (drawn) reportFrameShown();
 }
 
 void WindowPlatform::copyToSurface(SDL_Surface* target, PixelRect grid) {

@@ -6,8 +6,7 @@
 
 // The language of the notes told on standard error when the game has ended: English
 // message ids looked up in the program's gettext catalogue ("pekemaru", the one that
-// holds the error texts). Japanese under a Japanese locale and under one that names no
-// language (C, POSIX, C.UTF-8), since the game speaks Japanese; English otherwise.
+// holds the error texts), in the language catalogue_language.h chooses.
 namespace pekemaru::launch {
 
 // Chooses the language from the environment and binds the catalogue installed beside the

@@ -80,35 +80,34 @@ TEST(WindowTextInput, ActiveOnlyDuringLineInput) {
     EXPECT_EQ(pollUntilKey(console), "5");
 }
 
-// The share of the pixels of cell (column, row) in the window that are white.
-double whiteShare(SDL_Window* sdlWindow, CellSize cell, int column, int row) {
+// How many pixels of the window's `width` x `height` pixels at (x, y) are white; -1 when
+// the window's surface cannot be read.
+int whitePixels(SDL_Window* sdlWindow, int x, int y, int width, int height) {
     SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow);
     if (surface == nullptr || surface->format->BytesPerPixel != 4) return -1;
     const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
     int count = 0;
-    for (int y = row * cell.height; y < (row + 1) * cell.height; ++y) {
+    for (int row = y; row < y + height; ++row) {
         const auto* line = reinterpret_cast<const Uint32*>(
-            static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
-        for (int x = column * cell.width; x < (column + 1) * cell.width; ++x)
-            count += line[x] == white ? 1 : 0;
+            static_cast<const Uint8*>(surface->pixels) + row * surface->pitch);
+        for (int column = x; column < x + width; ++column)
+            count += line[column] == white ? 1 : 0;
     }
+    return count;
+}
+
+// The share of the pixels of cell (column, row) in the window that are white.
+double whiteShare(SDL_Window* sdlWindow, CellSize cell, int column, int row) {
+    const int count =
+        whitePixels(sdlWindow, column * cell.width, row * cell.height, cell.width, cell.height);
+    if (count < 0) return -1;
     return static_cast<double>(count) / (cell.width * cell.height);
 }
 
 // How many of the pixels of the two leftmost pixel columns of cell (column, row), where
 // the caret shows when it stands there, are white.
 int leftEdgeWhite(SDL_Window* sdlWindow, CellSize cell, int column, int row) {
-    SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow);
-    if (surface == nullptr || surface->format->BytesPerPixel != 4) return -1;
-    const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
-    int count = 0;
-    for (int y = row * cell.height; y < (row + 1) * cell.height; ++y) {
-        const auto* line = reinterpret_cast<const Uint32*>(
-            static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
-        for (int x = column * cell.width; x < column * cell.width + 2; ++x)
-            count += line[x] == white ? 1 : 0;
-    }
-    return count;
+    return whitePixels(sdlWindow, column * cell.width, row * cell.height, 2, cell.height);
 }
 
 // The window draws an input method's composition in the cells at the caret, over its

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/codepage/cp932.h"
-#include "platform/drawing/font_lookup.h"
+#include "platform/fonts/font_lookup.h"
 
 namespace pekemaru::platform {
 namespace {

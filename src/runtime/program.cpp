@@ -66,12 +66,12 @@ int runProgram(platform::Platform& platform, const std::function<void(Services&)
     try {
         console.open();
     } catch (const RunError& error) {
-        reportStartupFailure(&platform, dialogTitle, StartupFailure::Other,
+        reportStartupFailure(platform, dialogTitle, StartupFailure::Other,
                              name + ": cannot start: the console cannot be prepared (error " +
                                  std::to_string(error.number) + ")");
         return 0;
     } catch (const std::bad_alloc&) {
-        reportStartupFailure(&platform, dialogTitle, StartupFailure::Other,
+        reportStartupFailure(platform, dialogTitle, StartupFailure::Other,
                              name + ": cannot start: out of memory");
         return 0;
     }

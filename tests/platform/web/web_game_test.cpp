@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/codepage/cp932.h"
-#include "platform/terminal/charset.h"
+#include "platform/codepage/terminal_charset.h"
 #include "platform/terminal/screen.h"
 #include "support/wave_fixture.h"
 #include "web_bridge.h"

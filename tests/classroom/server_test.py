@@ -10,6 +10,7 @@ import signal
 import socket
 import subprocess
 import sys
+import time
 import unittest
 
 import websockets
@@ -264,12 +265,23 @@ class Limits(unittest.TestCase):
                 for _ in range(sent):
                     await page.send(0x40, b"r")
                 dropped = lambda: teacher_state(server)["games"][0]["keysDropped"]
+                # Until the server has taken every key, relayed (echoed) or dropped. The
+                # keys still queued when an echo is awaited may all be dropped, so no wait
+                # for an echo is longer than a short look.
                 echoes = 0
+                deadline = time.monotonic() + BOUND
                 while echoes + dropped() < sent:
-                    await page.receive_type(0x3E)
-                    echoes += 1
+                    self.assertLess(time.monotonic(), deadline, "the keys were not all taken")
+                    try:
+                        message = await asyncio.wait_for(page.socket.recv(), 0.05)
+                    except asyncio.TimeoutError:
+                        continue
+                    echoes += message[0] == 0x3E
                 self.assertGreater(dropped(), 0)
                 self.assertEqual(echoes + dropped(), sent)
+                # The flood emptied the key bucket, which gains a key every 20 ms: a key sent
+                # at once could be dropped too.
+                await asyncio.sleep(0.1)
                 self.assertEqual(await echo(page, "still open"), "still open")
         run(body())
         run(body())

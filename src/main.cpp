@@ -32,6 +32,10 @@ namespace {
 
 using namespace pekemaru;
 
+// How the platform layer tells of a failure before any backend exists.
+constexpr StartupMessages startupMessages{platform::showStartupMessage,
+                                          platform::showStartupReason};
+
 void writeLine(std::FILE* stream, const std::string& line) {
     std::fputs((line + "\n").c_str(), stream);
 }
@@ -157,8 +161,7 @@ int play(const launch::GameCommand& command, const std::string& program) {
             return launch::exitFailure;
         }
         // The start-up message and its cause; the status tells launchers and scripts.
-        reportStartupFailure(platform::showStartupMessage, dialogTitle, StartupFailure::Other,
-                             cause);
+        reportStartupFailure(startupMessages, dialogTitle, StartupFailure::Other, cause);
         return launch::exitFailure;
     }
     RunNotes notes;
@@ -200,7 +203,7 @@ int main(int argc, char** argv) {
     try {
         return play(command, program);
     } catch (const std::bad_alloc&) {
-        reportStartupFailure(platform::showStartupMessage, program + ".EXE", StartupFailure::Other,
+        reportStartupFailure(startupMessages, program + ".EXE", StartupFailure::OutOfMemory,
                              program + ": cannot start: out of memory");
         return launch::exitFailure;
     }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/platform.h"
 #include "runtime/texts.h"
 
 namespace pekemaru {
@@ -29,9 +28,14 @@ void reportStartupFailure(platform::Platform& platform, std::string_view title, 
     tellReason(reason);
 }
 
-void reportStartupFailure(StartupMessage show, std::string_view title, StartupFailure kind,
-                          std::string_view reason) {
-    show(title, textOf(kind));
+void reportStartupFailure(const StartupMessages& messages, std::string_view title,
+                          StartupFailure kind, std::string_view reason) {
+    if (kind == StartupFailure::Other && !reason.empty()) {
+        // A display without a surface, a missing font or terminal is no lack of memory.
+        messages.reason(title, reason);
+        return;
+    }
+    messages.text(title, textOf(kind));
     tellReason(reason);
 }
 

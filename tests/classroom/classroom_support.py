@@ -36,7 +36,19 @@ GAME_ENDED = protocol.GAME_ENDED
 # The stand-in game's own answers (tests/classroom/fake_game.cpp).
 FAKE_SPAMMED, FAKE_PAGE_GONE, FAKE_PAGE_MESSAGE = 0x1A, 0x1B, 0x1C
 FAKE_REDRAW, FAKE_INPUT, FAKE_LARGEST = 0x1D, 0x1E, 0x1F
-BOUND = 20.0  # seconds any awaited state may take before the test fails
+
+
+def _time_scale():
+    """PEKEMARU_TEST_TIME_SCALE, which ./test raises on a loaded machine (1 when unset)."""
+    try:
+        scale = float(os.environ.get("PEKEMARU_TEST_TIME_SCALE", "1"))
+    except ValueError:
+        return 1.0
+    return scale if 1.0 <= scale <= 100.0 else 1.0
+
+
+# Seconds any awaited state may take before the test fails.
+BOUND = 20.0 * _time_scale()
 
 
 def unreachable_by_others(path):

@@ -82,12 +82,14 @@ struct CloseDirectory {
 // complete, or removed.
 bool copyFile(const std::string& from, const std::string& to, int& error) {
     const Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (in.get() < 0) {
+    struct stat source {};
+    if (in.get() < 0 || ::fstat(in.get(), &source) != 0) {
         error = errno;
         return false;
     }
-    const Descriptor out(
-        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    // The copy is readable by no one who could not read the file.
+    const Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                source.st_mode & 0666));
     if (out.get() < 0) {
         error = errno;
         return false;

@@ -160,6 +160,7 @@ struct DamageCase {
     std::string bytes;          // RANK.DAT at the start
     std::vector<RankRow> kept;  // rows read whole, kept in front of the default rows
     bool linked = false;        // RANK.DAT is a symbolic link to a file elsewhere
+    mode_t mode = 0644;         // the permissions of the damaged file
 };
 void PrintTo(const DamageCase& c, std::ostream* out) {
     *out << c.label;
@@ -173,13 +174,13 @@ class DamagedRankingTest : public RankingTest, public ::testing::WithParamInterf
 // linked to is left as it was, and the copy holds its bytes, not a link.
 TEST_P(DamagedRankingTest, TheProgramStartsKeepsTheRowsItCouldReadAndTheDamagedBytes) {
     const DamageCase& c = GetParam();
+    const std::string damaged = c.linked ? "elsewhere/RANK.DAT" : "RANK.DAT";
     if (c.linked) {
         fs::create_directory("elsewhere");
-        writeFile("elsewhere/RANK.DAT", c.bytes);
-        fs::create_symlink("elsewhere/RANK.DAT", "RANK.DAT");
-    } else {
-        writeFile("RANK.DAT", c.bytes);
+        fs::create_symlink(damaged, "RANK.DAT");
     }
+    writeFile(damaged, c.bytes);
+    ASSERT_EQ(chmod(damaged.c_str(), c.mode), 0);
     writeFile("RANK.NEW", "left behind by an ended program");
     writeFile("RANK-1.BAD", "an earlier copy");
     player.when("title", titleShown, [](HeadlessPlatform&) {});
@@ -203,6 +204,10 @@ TEST_P(DamagedRankingTest, TheProgramStartsKeepsTheRowsItCouldReadAndTheDamagedB
     if (c.linked) {
         EXPECT_TRUE(readFile("elsewhere/RANK.DAT") == c.bytes);
     }
+    // The copy is no more readable than the file whose bytes it keeps.
+    struct stat copy {};
+    ASSERT_EQ(stat("RANK-2.BAD", &copy), 0);
+    EXPECT_EQ(copy.st_mode & 0777 & ~c.mode, 0u) << std::oct << (copy.st_mode & 0777);
     ASSERT_EQ(notes.all().size(), 1u);
     EXPECT_NE(notes.all()[0].text.find("repaired"), std::string::npos) << notes.all()[0].text;
     EXPECT_EQ(notes.all()[0].arguments, (std::vector<std::string>{"RANK.DAT", "RANK-2.BAD"}));
@@ -248,6 +253,8 @@ std::vector<DamageCase> damageCases() {
         {"a name of 40,000 bytes", longName, without({1})},
         {"a score line of 40,000 bytes in row 5", longScore, without({5})},
         {"a link to seven lines elsewhere", lines(7), named({90, 80, 70}), true},
+        {"a link to a private file elsewhere", lines(7), named({90, 80, 70}), true, 0600},
+        {"a private file of seven lines", lines(7), named({90, 80, 70}), false, 0600},
     };
 }
 
@@ -317,10 +324,20 @@ std::vector<ChangeCase> changeCases() {
     withOther.insert(withOther.begin() + 1, {"OTHER", 95});
     withOther.pop_back();
     const std::string cut = rankingBytes(rowsBeforeTheName).substr(0, 40);
+    // Another game's file with higher scores, cut in the middle of row 5's score line
+    // " 550 ": the " 55" before the cut is no score, so it does not oust row 10.
+    const std::vector<RankRow> higher = named({900, 800, 700, 600, 550, 400, 300, 200, 100, 50});
+    std::string cutInScore = rankingBytes(higher);
+    cutInScore.resize(cutInScore.find(" 550 ") + 3);
+    std::vector<RankRow> withHigher(higher.begin(), higher.begin() + 4);
+    withHigher.push_back({"TYPED", 300});
+    withHigher.insert(withHigher.end(), rowsBeforeTheName.begin(), rowsBeforeTheName.begin() + 5);
     return {
         {"cut to 40 bytes", [] { ASSERT_EQ(truncate("RANK.DAT", 40), 0); }, typedOnTop, cut},
         {"emptied", [] { ASSERT_EQ(truncate("RANK.DAT", 0), 0); }, typedOnTop, ""},
         {"deleted", [] { fs::remove("RANK.DAT"); }, typedOnTop, ""},
+        {"replaced by another game's file, cut in a score line",
+         [cutInScore] { writeFile("RANK.DAT", cutInScore); }, withHigher, cutInScore},
         {"replaced by another game's file, cut", [otherCut] { writeFile("RANK.DAT", otherCut); },
          withOther, otherCut},
     };

@@ -41,6 +41,28 @@ void QuizGame::readRanking(const RankingReadLines& lines) {
     }
     line(lines.close);
     files.closeAll();
+    rowsRead_ = rankRows();
+}
+
+void QuizGame::readRankingOrRecover(const RankingReadLines& lines,
+                                    const std::vector<RankRow>& known, std::string& copy) {
+    FileTable& files = services_.files;
+    try {
+        readRanking(lines);
+        return;
+    } catch (const RunError& error) {
+        files.closeAll();
+        const bool recoverable = rankOpened_ ? error.number != errc::deviceFailure
+                                             : error.number == errc::fileNotFound ||
+                                                   (error.number == errc::accessDenied &&
+                                                    standsForNoFile(texts::rankFile));
+        if (!recoverable) throw;
+    }
+    std::string kept;
+    std::vector<RankRow> found = keepDamagedRanking(kept);
+    if (kept.empty()) kept = moveFolderAside(texts::rankFile, texts::rankStem);
+    if (!kept.empty()) copy = kept;
+    setRankRows(mergeRankRows(known, found, RankingRows));
 }
 
 // Rows 1 to 10 to the temporary file open on the ranking's channel, which then takes the
@@ -196,7 +218,10 @@ void QuizGame::enterRanking() {
     FileTable& files = services_.files;
     RankingTable& ranking = state_.ranking;
     const float finalScore = state_.board.finalScore;
-    readRanking({179, 180, 181, 0, 182, 183});
+    // A file damaged or removed since the title loses nothing: the rows read there still
+    // count, with those of the damaged file that read whole.
+    std::string copy;
+    readRankingOrRecover({179, 180, 181, 0, 182, 183}, rowsRead_, copy);
     const std::vector<RankRow> firstRows = rankRows();
     int place = findPlace(finalScore);
     line(190);
@@ -220,17 +245,7 @@ void QuizGame::enterRanking() {
     // read before the name still count, with those of the damaged file that read whole.
     FolderLock lock;
     takeFolderLock(lock);
-    std::string copy;
-    try {
-        readRanking({179, 180, 181, 0, 182, 183});
-    } catch (const RunError& error) {
-        files.closeAll();
-        if (rankOpened_ ? error.number == errc::deviceFailure
-                        : error.number != errc::fileNotFound) {
-            throw;
-        }
-        setRankRows(mergeRankRows(firstRows, keepDamagedRanking(copy), RankingRows));
-    }
+    readRankingOrRecover({179, 180, 181, 0, 182, 183}, firstRows, copy);
     place = findPlace(finalScore);
     makeRoom(place);
     line(198);

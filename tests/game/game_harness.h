@@ -124,6 +124,7 @@ struct GamePlan {
     bool placed = true;                        // whether the name prompt comes
     std::string name = "TESTER";               // typed at the name prompt, then Enter
     std::function<void()> beforeName = [] {};  // runs when the name prompt shows
+    std::function<void()> beforeLastAnswer = [] {};  // runs when question 15 waits
 };
 
 // What the player saw during one game.

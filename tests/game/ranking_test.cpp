@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "child_process.h"
 #include "game_fixture.h"
@@ -264,44 +265,58 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedRankingTest, ::testing::ValuesIn(damageCa
 
 struct ChangeCase {
     std::string label;
-    std::function<void()> change;  // at the name prompt
+    std::function<void()> change;  // at the last question or the name prompt
     std::vector<RankRow> after;    // RANK.DAT at the end
     std::string kept;              // the damaged bytes kept in RANK-1.BAD; empty: no copy
+    bool folderKept = false;       // the folder at RANK.DAT was moved to RANK-1.BAD whole
 };
 void PrintTo(const ChangeCase& c, std::ostream* out) {
     *out << c.label;
 }
 
-class ChangedDuringNameTest : public RankingTest,
-                              public ::testing::WithParamInterface<ChangeCase> {};
+// When the change comes: while question 15 waits, before the ranking is first read, or
+// at the name prompt, between the two readings.
+enum class ChangeMoment { LastQuestion, Name };
+void PrintTo(ChangeMoment moment, std::ostream* out) {
+    *out << (moment == ChangeMoment::Name ? "at the name" : "at the last question");
+}
+
+class ChangedDuringNameTest
+    : public RankingTest,
+      public ::testing::WithParamInterface<std::tuple<ChangeCase, ChangeMoment>> {};
 
 const std::vector<RankRow> rowsBeforeTheName = named({90, 80, 70, 60, 50, 40, 30, 20, 10, 5});
 
-// The ranking is read again once the name is typed: a file damaged or removed meanwhile
-// loses neither the new entry nor a row read before, and a damaged one keeps its bytes as
-// at the title.
+// The ranking is read after the last question and again once the name is typed: a file
+// damaged, removed or made something other than a file meanwhile loses neither the new
+// entry nor a row read before, and a damaged one keeps its bytes as at the title.
 TEST_P(ChangedDuringNameTest, LosesNeitherTheEntryNorTheRowsReadBefore) {
-    const ChangeCase& c = GetParam();
+    const auto& [c, moment] = GetParam();
     writeFile("RANK.DAT", rankingBytes(rowsBeforeTheName));
     GamePlan plan;
     plan.name = "TYPED";
-    plan.beforeName = c.change;
+    (moment == ChangeMoment::Name ? plan.beforeName : plan.beforeLastAnswer) = c.change;
     GameRecord game;
     addGame(player, plan, answersOf(rows), game);
     EXPECT_EQ(run(), 0);
     expectFinished();
+    EXPECT_FALSE(fs::is_symlink("RANK.DAT"));
     EXPECT_EQ(readFile("RANK.DAT"), rankingBytes(c.after));
     EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
     std::vector<RunNote> rankingNotes;  // the game's other notes are the sounds'
     for (const auto& note : notes.all()) {
         if (note.text.find("read whole") != std::string::npos) rankingNotes.push_back(note);
     }
-    if (c.kept.empty()) {
+    if (c.kept.empty() && !c.folderKept) {
         EXPECT_FALSE(fileExists("RANK-1.BAD"));
         EXPECT_EQ(rankingNotes, std::vector<RunNote>{});
         return;
     }
-    EXPECT_TRUE(readFile("RANK-1.BAD") == c.kept);
+    if (c.folderKept) {
+        EXPECT_EQ(readFile("RANK-1.BAD/inside"), "someone's");
+    } else {
+        EXPECT_TRUE(readFile("RANK-1.BAD") == c.kept);
+    }
     ASSERT_EQ(rankingNotes.size(), 1u);
     EXPECT_NE(rankingNotes[0].text.find("repaired"), std::string::npos) << rankingNotes[0].text;
     EXPECT_EQ(rankingNotes[0].arguments, (std::vector<std::string>{"RANK.DAT", "RANK-1.BAD"}));
@@ -340,10 +355,39 @@ std::vector<ChangeCase> changeCases() {
          [cutInScore] { writeFile("RANK.DAT", cutInScore); }, withHigher, cutInScore},
         {"replaced by another game's file, cut", [otherCut] { writeFile("RANK.DAT", otherCut); },
          withOther, otherCut},
+        {"a named pipe",
+         [] {
+             fs::remove("RANK.DAT");
+             ASSERT_EQ(mkfifo("RANK.DAT", 0600), 0);
+         },
+         typedOnTop, ""},
+        {"a link to /dev/zero",
+         [] {
+             fs::remove("RANK.DAT");
+             fs::create_symlink("/dev/zero", "RANK.DAT");
+         },
+         typedOnTop, ""},
+        {"a link to a folder",
+         [] {
+             fs::remove("RANK.DAT");
+             fs::create_directory("elsewhere");
+             fs::create_directory_symlink("elsewhere", "RANK.DAT");
+         },
+         typedOnTop, ""},
+        {"a folder",
+         [] {
+             fs::remove("RANK.DAT");
+             fs::create_directory("RANK.DAT");
+             writeFile("RANK.DAT/inside", "someone's");
+         },
+         typedOnTop, "", true},
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ChangedDuringNameTest, ::testing::ValuesIn(changeCases()));
+INSTANTIATE_TEST_SUITE_P(Files, ChangedDuringNameTest,
+                         ::testing::Combine(::testing::ValuesIn(changeCases()),
+                                            ::testing::Values(ChangeMoment::LastQuestion,
+                                                              ChangeMoment::Name)));
 
 // ---- a RANK.DAT that is there but cannot be used ----
 

@@ -246,6 +246,7 @@ void QuizGame::enterRanking() {
     FolderLock lock;
     takeFolderLock(lock);
     readRankingOrRecover({179, 180, 181, 0, 182, 183}, firstRows, copy);
+    const int toldPlace = place;
     place = findPlace(finalScore);
     makeRoom(place);
     line(198);
@@ -256,6 +257,14 @@ void QuizGame::enterRanking() {
     files.closeAll();
     rewriteRanking(lock, copy, 200, 201, 202, 206);
     lock.release();
+    // A player told a place whose score other games' rows outranked meanwhile is told that
+    // it is out of the ranking after all, and reads it before the ranking follows.
+    if (toldPlace < ScratchRankRow && place == ScratchRankRow) {
+        console_.clear();
+        print({item(texts::notRanked)});
+        drainKeys(207);
+        waitForKey(207);
+    }
     line(207);
 }
 

@@ -276,6 +276,7 @@ void addGame(Player& player, const GamePlan& plan,
                         before();
                         p.typeText(name + "\r");
                     });
+        plan.afterName(player);
     }
     player.whenRepeating("ranking", rankingShown, [&record](HeadlessPlatform& p) {
         record.ranking.clear();

@@ -125,6 +125,8 @@ struct GamePlan {
     std::string name = "TESTER";               // typed at the name prompt, then Enter
     std::function<void()> beforeName = [] {};  // runs when the name prompt shows
     std::function<void()> beforeLastAnswer = [] {};  // runs when question 15 waits
+    // Adds the steps of screens that come between the name and the ranking.
+    std::function<void(Player&)> afterName = [](Player&) {};
 };
 
 // What the player saw during one game.

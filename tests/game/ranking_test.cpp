@@ -389,6 +389,29 @@ INSTANTIATE_TEST_SUITE_P(Files, ChangedDuringNameTest,
                                             ::testing::Values(ChangeMoment::LastQuestion,
                                                               ChangeMoment::Name)));
 
+// Another game's file, whole, turns up while the name is typed, and the score no longer
+// places among its rows: the player, who was told a place, is told that it is out of the
+// ranking after all (and takes a key to read it), and the file's rows stay as they are.
+TEST_F(RankingTest, AScoreOutrankedWhileTheNameIsTypedIsToldSo) {
+    writeFile("RANK.DAT", rankingBytes(named({900, 800, 700, 600, 500, 400, 100, 50, 20, 10})));
+    const std::vector<RankRow> better = named({990, 980, 970, 960, 950, 940, 930, 920, 910, 905});
+    GamePlan plan;
+    plan.name = "TYPED";
+    plan.beforeName = [&better] { writeFile("RANK.DAT", rankingBytes(better)); };
+    plan.afterName = [](Player& p) {
+        p.whenRepeating(
+            "out of the ranking",
+            [](HeadlessPlatform& s) { return s.rowText(0) == "残念！ランキング外！"; },
+            [](HeadlessPlatform& s) { s.typeText("k"); });
+    };
+    GameRecord game;
+    addGame(player, plan, answersOf(rows), game);
+    EXPECT_EQ(run(), 0);
+    expectFinished();
+    EXPECT_EQ(game.placeLine, "あなたのランキングは 7 位です");
+    EXPECT_EQ(readFile("RANK.DAT"), rankingBytes(better));
+}
+
 // ---- a RANK.DAT that is there but cannot be used ----
 
 struct UnusableCase {

@@ -19,6 +19,7 @@
 #include <set>
 
 #include "child_process.h"
+#include "files/folder_lock.h"
 #include "files/rewrite_files.h"
 #include "game_harness.h"
 
@@ -92,6 +93,39 @@ TEST_P(GamesTogetherTest, KeepEveryEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, GamesTogetherTest, ::testing::Values(2, 8));
+
+// ---- a lock held long ----
+
+// Another game holds the folder's lock (this test stands for it) when the name is entered:
+// the waiting game still takes a break, and leaves RANK.DAT and the folder as they were.
+TEST(LockHeldLong, AGameWaitingForItStillTakesABreak) {
+    ScratchDirectory directory;
+    const std::vector<QuestionRow> rows = numberedRows("待機", 10);
+    writeQuestionSet("QUIZ", rows);
+    writeSetName("QUIZ");
+    const std::string ranking = rankingBytes(defaultRanking());
+    writeFile("RANK.DAT", ranking);
+    FolderLock other;
+    HeadlessPlatform screen;
+    Player player;
+    GamePlan plan;
+    plan.beforeName = [&other] { ASSERT_TRUE(other.tryTake() && other.exclusive()); };
+    plan.afterName = [](Player& p) {
+        p.when(
+            "waiting for the lock", [](HeadlessPlatform&) { return true; },
+            [](HeadlessPlatform& s) { s.typeText("\x03"); });
+        p.when(
+            "break report", [](HeadlessPlatform& s) { return s.screenShows("中断しました"); },
+            [](HeadlessPlatform&) {});
+    };
+    GameRecord record;
+    addGame(player, plan, answersOf(rows), record);
+    player.attach(screen);
+    EXPECT_EQ(runGame(screen), 0);
+    EXPECT_EQ(player.waitingFor(), "ranking") << screenDump(screen);
+    EXPECT_EQ(readFile("RANK.DAT"), ranking);
+    EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+}
 
 // ---- a full disk ----
 

@@ -1,6 +1,8 @@
 #include "files/folder_lock.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +95,11 @@ bool FolderLock::take(std::chrono::milliseconds patience) {
         const int duplicate = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
         if (duplicate < 0) return false;
         waiter_ = std::make_shared<Waiter>();
+        // The waiting thread takes no signal: a signal for the program (a break, the end
+        // of a session) reaches the thread that handles it.
+        sigset_t all, before;
+        ::sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &before);
         std::thread([waiter = waiter_, duplicate, record = recordLock_] {
             int result = -1;
             do {
@@ -104,6 +111,7 @@ bool FolderLock::take(std::chrono::milliseconds patience) {
             waiter->taken = result == 0;
             waiter->done.notify_all();
         }).detach();
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
     std::unique_lock<std::mutex> guard(waiter_->mutex);
     if (!waiter_->done.wait_for(guard, patience, [this] { return waiter_->finished; }))

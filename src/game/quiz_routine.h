@@ -170,6 +170,8 @@ class QuizGame {
     std::uint64_t rankBytes_ = 0;
     // The rows of the last reading that read RANK.DAT whole.
     std::vector<RankRow> rowsRead_;
+    // The score told a place was outranked before it was written: the ranking says so.
+    bool outranked_ = false;
 };
 
 }  // namespace pekemaru

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "base/run_error.h"
 #include "files/file_table.h"
 #include "files/number_parse.h"
@@ -257,14 +259,9 @@ void QuizGame::enterRanking() {
     files.closeAll();
     rewriteRanking(lock, copy, 200, 201, 202, 206);
     lock.release();
-    // A player told a place whose score other games' rows outranked meanwhile is told that
-    // it is out of the ranking after all, and reads it before the ranking follows.
-    if (toldPlace < ScratchRankRow && place == ScratchRankRow) {
-        console_.clear();
-        print({item(texts::notRanked)});
-        drainKeys(207);
-        waitForKey(207);
-    }
+    // A player told a place whose score other games' rows outranked meanwhile is told on
+    // the ranking screen that it is out of the ranking after all.
+    outranked_ = toldPlace < ScratchRankRow && place == ScratchRankRow;
     line(207);
 }
 
@@ -301,6 +298,10 @@ void QuizGame::showRanking() {
         print({item(static_cast<float>(k)), item(texts::rankDot), item(ranking.names.at(k)),
                item(texts::rankGap), item(ranking.scores.at(k))});
         line(217);
+    }
+    if (std::exchange(outranked_, false)) {
+        print({});
+        print({item(texts::notRanked)});
     }
     drainKeys(218);
     waitForKey(219);

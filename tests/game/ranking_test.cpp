@@ -390,8 +390,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ChangedDuringNameTest,
                                                               ChangeMoment::Name)));
 
 // Another game's file, whole, turns up while the name is typed, and the score no longer
-// places among its rows: the player, who was told a place, is told that it is out of the
-// ranking after all (and takes a key to read it), and the file's rows stay as they are.
+// places among its rows: the player, who was told a place, is told on the ranking screen
+// that it is out of the ranking after all, and the file's rows stay as they are.
 TEST_F(RankingTest, AScoreOutrankedWhileTheNameIsTypedIsToldSo) {
     writeFile("RANK.DAT", rankingBytes(named({900, 800, 700, 600, 500, 400, 100, 50, 20, 10})));
     const std::vector<RankRow> better = named({990, 980, 970, 960, 950, 940, 930, 920, 910, 905});
@@ -399,10 +399,12 @@ TEST_F(RankingTest, AScoreOutrankedWhileTheNameIsTypedIsToldSo) {
     plan.name = "TYPED";
     plan.beforeName = [&better] { writeFile("RANK.DAT", rankingBytes(better)); };
     plan.afterName = [](Player& p) {
-        p.whenRepeating(
+        p.when(
             "out of the ranking",
-            [](HeadlessPlatform& s) { return s.rowText(0) == "残念！ランキング外！"; },
-            [](HeadlessPlatform& s) { s.typeText("k"); });
+            [](HeadlessPlatform& s) {
+                return rankingShown(s) && s.rowText(12) == "残念！ランキング外！";
+            },
+            [](HeadlessPlatform&) {});
     };
     GameRecord game;
     addGame(player, plan, answersOf(rows), game);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace pekemaru {
@@ -100,18 +101,28 @@ bool FolderLock::take(std::chrono::milliseconds patience) {
         sigset_t all, before;
         ::sigfillset(&all);
         ::pthread_sigmask(SIG_SETMASK, &all, &before);
-        std::thread([waiter = waiter_, duplicate, record = recordLock_] {
-            int result = -1;
-            do {
-                result = record ? recordLock(duplicate, true) : ::flock(duplicate, LOCK_EX);
-            } while (result != 0 && errno == EINTR);
-            ::close(duplicate);
-            const std::lock_guard<std::mutex> guard(waiter->mutex);
-            waiter->finished = true;
-            waiter->taken = result == 0;
-            waiter->done.notify_all();
-        }).detach();
+        bool started = true;
+        try {
+            std::thread([waiter = waiter_, duplicate, record = recordLock_] {
+                int result = -1;
+                do {
+                    result = record ? recordLock(duplicate, true) : ::flock(duplicate, LOCK_EX);
+                } while (result != 0 && errno == EINTR);
+                ::close(duplicate);
+                const std::lock_guard<std::mutex> guard(waiter->mutex);
+                waiter->finished = true;
+                waiter->taken = result == 0;
+                waiter->done.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            started = false;  // no thread to be had: the caller tries again after its wait
+        }
         ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (!started) {
+            ::close(duplicate);
+            waiter_.reset();
+            return false;
+        }
     }
     std::unique_lock<std::mutex> guard(waiter_->mutex);
     if (!waiter_->done.wait_for(guard, patience, [this] { return waiter_->finished; }))

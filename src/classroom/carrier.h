@@ -25,6 +25,19 @@ inline constexpr std::uint8_t sessionToken = type(web::ServerMessage::Token);
 inline constexpr std::uint8_t notice = type(web::ServerMessage::Notice);
 inline constexpr std::uint8_t gameEnded = type(web::ServerMessage::GameEnded);
 
+// The game's messages for the server alone (Progress): consumed, never relayed to the page,
+// since they carry the right answer.
+inline constexpr std::uint8_t progress = 0x20;
+inline constexpr std::uint8_t firstForServer = 0x20;
+inline constexpr std::uint8_t lastForServer = 0x2F;
+// Server -> game: the start of a round game (generator state u32, clock text "HH:MM:SS").
+inline constexpr std::uint8_t roundStart = 0x62;
+// Server -> page: the name the student joined with, for the game's name prompt (UTF-8).
+inline constexpr std::uint8_t nameOffer = 0x74;
+
+constexpr bool forServer(std::uint8_t t) {
+    return t >= firstForServer && t <= lastForServer;
+}
 constexpr bool fromGame(std::uint8_t t) {
     return t >= web::firstGameType && t <= web::lastGameType;
 }

@@ -106,6 +106,10 @@ void GameSession::readGame() {
 void GameSession::fromGame(std::size_t size) {
     const auto type = static_cast<std::uint8_t>(incoming_[0]);
     if (!carrier::fromGame(type)) return;  // the server's own types are not the game's to send
+    if (carrier::forServer(type)) {
+        owner_.sessionProgress(*this, std::string_view(incoming_.data(), size));
+        return;
+    }
     if (type == carrier::lineInput && size >= 2) {
         const bool typing = incoming_[1] != 0;
         if (typing != typing_) {
@@ -131,6 +135,8 @@ void GameSession::fromPage(const std::shared_ptr<PageLink>& page, std::string_vi
         forgive(50, "The page sent too many messages the game does not take.");
         return;
     }
+    // Keys held back while a round waits are let go without counting against the page.
+    if (carrier::isInput(type) && owner_.holdsInput(*this)) return;
     const auto now = TokenBucket::Clock::now();
     if (carrier::isInput(type) && !keys_.take(now)) {
         ++keysDropped_;
@@ -149,6 +155,10 @@ bool GameSession::forgive(double cost, const char* why) {
     if (patience_.spend(TokenBucket::Clock::now(), cost)) return true;
     giveUp(why);
     return false;
+}
+
+void GameSession::toPage(std::string message) {
+    if (page_ && state_ != State::Ended) page_->send(std::move(message));
 }
 
 void GameSession::pageClosed(const std::shared_ptr<PageLink>& page) {

@@ -23,6 +23,10 @@ class SessionOwner {
   public:
     virtual void sessionEnded(GameSession& session) = 0;
     virtual void sessionChanged() = 0;
+    // A message of the game for the server alone (its progress); never relayed.
+    virtual void sessionProgress(GameSession&, std::string_view) {}
+    // Whether the page's input is kept from the game now.
+    virtual bool holdsInput(const GameSession&) const { return false; }
 
   protected:
     ~SessionOwner() = default;
@@ -58,6 +62,10 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
     void attach(std::shared_ptr<PageLink> page);
     // Ends the game: the page gets `why` (a notice), the game's socket is closed.
     void giveUp(const std::string& why);
+
+    // A message of the server to the game, and one to the page when there is one.
+    void toGame(std::string message) { sendToGame(std::move(message)); }
+    void toPage(std::string message);
 
     State state() const { return state_; }
     pid_t pid() const { return pid_; }

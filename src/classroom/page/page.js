@@ -10,7 +10,7 @@
     LineInput: 0x07, SoundStart: 0x08, SoundToEnd: 0x09, SoundStop: 0x0a, Beep: 0x0b,
     Message: 0x0c, Close: 0x0d,
     Characters: 0x40, Key: 0x41, Composed: 0x42, Size: 0x50,
-    Token: 0x70, Notice: 0x71, GameEnded: 0x72,
+    Token: 0x70, Notice: 0x71, GameEnded: 0x72, NameOffer: 0x74,
   };
   const KEYS = {
     ArrowLeft: 0, ArrowUp: 1, ArrowRight: 2, ArrowDown: 3, Insert: 4, Delete: 5, Home: 6,
@@ -336,6 +336,15 @@
     rowsBox.dataset.caretRow = String(caret.row);
   }
 
+  // The name the student joined with, for the game's name prompt: typed into the game's own
+  // line as composed text, so that it stands there edited like any other.
+  let offeredName = '';
+  function offerName() {
+    if (!lineInput || !offeredName) return;
+    sendText(MSG.Composed, offeredName);
+    offeredName = '';
+  }
+
   function setLineInput(active) {
     lineInput = active;
     rowsBox.dataset.lineInput = active ? '1' : '0';
@@ -346,6 +355,7 @@
     if (active) {
       placeCaret();
       line.focus({ preventScroll: true });
+      offerName();
     } else {
       canvas.focus({ preventScroll: true });
     }
@@ -507,6 +517,10 @@
       case MSG.Token:
         sessionStorage.setItem(TOKEN_KEY, utf8Decoder.decode(m.subarray(1)));
         break;
+      case MSG.NameOffer:
+        offeredName = utf8Decoder.decode(m.subarray(1));
+        offerName();
+        break;
       case MSG.Notice:
         serverNotice = utf8Decoder.decode(m.subarray(1));
         showNotice(serverNotice, false);
@@ -533,9 +547,12 @@
 
   function connect() {
     const token = sessionStorage.getItem(TOKEN_KEY);
+    const joined = sessionStorage.getItem('pekemaru-join');
     const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-    const url = scheme + '//' + location.host + '/ws' +
-      (token ? '?token=' + encodeURIComponent(token) : '');
+    const query = new URLSearchParams();
+    if (token) query.set('token', token);
+    if (joined) query.set('join', joined);
+    const url = scheme + '//' + location.host + '/ws' + (query.toString() ? '?' + query : '');
     socket = new WebSocket(url);
     socket.binaryType = 'arraybuffer';
     serverNotice = '';

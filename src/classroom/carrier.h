@@ -24,22 +24,17 @@ inline constexpr std::uint8_t pageGone = type(web::ControlMessage::PageGone);
 inline constexpr std::uint8_t sessionToken = type(web::ServerMessage::Token);
 inline constexpr std::uint8_t notice = type(web::ServerMessage::Notice);
 inline constexpr std::uint8_t gameEnded = type(web::ServerMessage::GameEnded);
+inline constexpr std::uint8_t nameOffer = type(web::ServerMessage::NameOffer);
+inline constexpr std::uint8_t progress = type(web::ProgressMessage::Progress);
+inline constexpr std::uint8_t roundStart = type(web::ControlMessage::RoundStart);
 
-// The game's messages for the server alone (Progress): consumed, never relayed to the page,
-// since they carry the right answer.
-inline constexpr std::uint8_t progress = 0x20;
-inline constexpr std::uint8_t firstForServer = 0x20;
-inline constexpr std::uint8_t lastForServer = 0x2F;
-// Server -> game: the start of a round game (generator state u32, clock text "HH:MM:SS").
-inline constexpr std::uint8_t roundStart = 0x62;
-// Server -> page: the name the student joined with, for the game's name prompt (UTF-8).
-inline constexpr std::uint8_t nameOffer = 0x74;
-
-constexpr bool forServer(std::uint8_t t) {
-    return t >= firstForServer && t <= lastForServer;
-}
+// What a game sends for its page, relayed as it is.
 constexpr bool fromGame(std::uint8_t t) {
     return t >= web::firstGameType && t <= web::lastGameType;
+}
+// What a game tells the server about itself (its progress), never relayed to the page.
+constexpr bool toServer(std::uint8_t t) {
+    return t >= web::firstProgressType && t <= web::lastProgressType;
 }
 // What a page may send: input, rate-limited, and the rest (its size).
 constexpr bool fromPage(std::uint8_t t) {

@@ -105,11 +105,11 @@ void GameSession::readGame() {
 
 void GameSession::fromGame(std::size_t size) {
     const auto type = static_cast<std::uint8_t>(incoming_[0]);
-    if (!carrier::fromGame(type)) return;  // the server's own types are not the game's to send
-    if (carrier::forServer(type)) {
+    if (carrier::toServer(type)) {
         owner_.sessionProgress(*this, std::string_view(incoming_.data(), size));
         return;
     }
+    if (!carrier::fromGame(type)) return;  // the server's own types are not the game's to send
     if (type == carrier::lineInput && size >= 2) {
         const bool typing = incoming_[1] != 0;
         if (typing != typing_) {

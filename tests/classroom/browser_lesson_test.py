@@ -18,7 +18,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from browser_test import chromium
-from classroom_support import BOUND, Server
+from classroom_support import BOUND, FAKE_NAME, FAKE_ROUND, TOKEN, Server, protocol
 
 SERVER = os.environ["CLASSROOM_SERVER"]
 FAKE = os.environ["CLASSROOM_FAKE_GAME"]
@@ -126,12 +126,12 @@ class LessonInTheBrowser(unittest.TestCase):
 
         lobby = lambda: [e.text for e in teacher.find_elements(By.CSS_SELECTOR, "#lobby .name")]
         wait_for(lambda: sorted(lobby()) == sorted(students), "the lobby shows the three")
-        wait_for(lambda: all(any(f[:1] == b"\x70" for f in self.frames(d))
+        wait_for(lambda: all(any(f[0] == TOKEN for f in self.frames(d))
                              for d in students.values()), "every page connected")
         wait_for(lambda: all(s["screen"] == 2 for s in self.lesson_state()["students"]),
                  "every game on its title")
         teacher.find_element(By.ID, "do-start").click()
-        rounds = [wait_for(lambda d=d: [f for f in self.frames(d) if f[:1] == b"\x39"],
+        rounds = [wait_for(lambda d=d: [f for f in self.frames(d) if f[0] == FAKE_ROUND],
                            "the round's start") for d in students.values()]
         self.assertEqual(len({r[0] for r in rounds}), 1)  # one draw for every game
 
@@ -154,9 +154,9 @@ class LessonInTheBrowser(unittest.TestCase):
 
         # The name prompt came with the name offered: Enter alone sends it.
         for name, driver in students.items():
-            wait_for(lambda: any(f[:1] == b"\x74" for f in self.frames(driver)), "the offer")
+            wait_for(lambda: any(f[0] == protocol.NAME_OFFER for f in self.frames(driver)), "the offer")
             driver.find_element(By.ID, "line").send_keys(Keys.ENTER)
-            wait_for(lambda: any(f == b"\x3aname " + name.encode() for f in self.frames(driver)),
+            wait_for(lambda: any(f == bytes([FAKE_NAME]) + b"name " + name.encode() for f in self.frames(driver)),
                      f"the game got the name {name}")
 
         teacher.find_element(By.ID, "do-end").click()

@@ -1,19 +1,21 @@
 // A stand-in for the game in the classroom's tests: it speaks the carrier on the
-// descriptor given by --web-fd=N and answers in ways the tests can see.
-//   start:            0x01 "ready PID UID FOLDER", then Progress of the opening and the title
-//   input 0x40..0x4F: echoed as 0x3E + the message; the texts below do more:
+// descriptor given by --web-fd=N and answers in ways the tests can see. The protocol's
+// numbers come from its table; the answers below are the stand-in's own types, in the
+// game -> page range so that the server relays them (classroom_support.py names them).
+//   start:            Screen "ready PID UID FOLDER"
+//   input messages:   echoed as 0x1E + the message; the texts below do more:
 //                     "exit" ends it, "crash" aborts it, "big" sends a message of the
-//                     largest size, "spam N" sends N messages
-//   0x50..0x5F:       0x3C + the message
-//   0x60:             0x3D "redraw"
-//   0x61:             0x3B "page gone"
-//   0x62 RoundStart:  0x39 "round STATE CLOCK", then a game of that draw
+//                     largest size, "spam N" sends N messages of type 0x1A
+//   page messages:    0x1C + the message
+//   Resend:           answered 0x1D "redraw"
+//   PageGone:         answered 0x1B "page gone"
+//   RoundStart:       answered 0x19 "round STATE CLOCK", then a game of that draw
 //   end of socket:    exits 0
 // Besides, it plays a short game as the real one does and tells the server where it is in
-// Progress messages (0x20) laid out as the game's: any key on the title starts a game
+// Progress messages laid out as the game's: any key on the title starts a game
 // (its draw from its process id), keys 1..5 answer its 15 questions (the right choice and
 // the texts follow from the draw), then the bonus, the results, the name prompt (a line
-// ended by Enter), the ranking and the credits, and the title again.
+// ended by Enter, answered 0x18 "name NAME"), the ranking and the credits, and the title.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,7 +25,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/web/protocol.h"
+
 namespace {
+
+namespace web = pekemaru::web;
+
+// The stand-in's answers.
+constexpr unsigned char nameSeen = 0x18;
+constexpr unsigned char roundSeen = 0x19;
+constexpr unsigned char spammed = 0x1A;
+constexpr unsigned char pageGoneSeen = 0x1B;
+constexpr unsigned char pageMessageSeen = 0x1C;
+constexpr unsigned char redrawSeen = 0x1D;
+constexpr unsigned char inputSeen = 0x1E;
+constexpr unsigned char largest = 0x1F;
+
+constexpr auto lineInput = static_cast<unsigned char>(web::GameMessage::LineInput);
 
 int channel = -1;
 
@@ -98,7 +116,7 @@ void tell(Screen screen) {
         for (int c = 1; c <= 5; ++c)
             putText(p, "選択" + std::to_string(c) + "-" + draw + "-" + std::to_string(asked));
     }
-    say(0x20, p);
+    say(static_cast<unsigned char>(web::ProgressMessage::Progress), p);
 }
 
 void beginGame(std::uint32_t draw) {
@@ -126,13 +144,14 @@ void answer(int key) {
     tell(Bonus);
     game.finalScore = (game.score + game.streakBonus) * game.multiplier;
     tell(Results);
-    say(0x07, std::string(1, '\1'));
+    say(lineInput, std::string(1, '\1'));
     tell(NamePrompt);
 }
 
 // What a key does to the game, besides its echo.
 void play(unsigned char type, const std::string& text) {
-    if (type != 0x40 && type != 0x42) {
+    if (type != static_cast<unsigned char>(web::InputMessage::Characters) &&
+        type != static_cast<unsigned char>(web::InputMessage::Composed)) {
         if (game.screen == Title) beginGame(static_cast<std::uint32_t>(::getpid()));
         return;
     }
@@ -146,8 +165,8 @@ void play(unsigned char type, const std::string& text) {
                 break;
             case NamePrompt:
                 if (c == '\r') {
-                    say(0x3A, "name " + game.line);
-                    say(0x07, std::string(1, '\0'));
+                    say(nameSeen, "name " + game.line);
+                    say(lineInput, std::string(1, '\0'));
                     tell(Ranking);
                     return;
                 }
@@ -177,7 +196,7 @@ int main(int argc, char** argv) {
         }
     }
     if (channel < 0) return 2;
-    say(0x01,
+    say(static_cast<unsigned char>(web::GameMessage::Screen),
         "ready " + std::to_string(::getpid()) + " " + std::to_string(::getuid()) + " " + folder);
     tell(Opening);
     tell(Title);
@@ -188,32 +207,33 @@ int main(int argc, char** argv) {
         const std::string message(buffer.data(), static_cast<std::size_t>(got));
         const auto type = static_cast<unsigned char>(message[0]);
         const std::string text = message.substr(1);
-        if (type >= 0x40 && type <= 0x4F) {
+        if (type >= web::firstInputType && type <= web::lastInputType) {
             if (text == "exit") return 0;
             if (text == "crash") std::abort();
             if (text == "big") {
-                say(0x3F, std::string(65535, 'b'));
+                say(largest, std::string(web::maxMessageBytes - 1, 'b'));
             } else if (text.rfind("spam ", 0) == 0) {
                 const int count = std::atoi(text.c_str() + 5);
                 for (int k = 0; k < count; ++k)
-                    say(0x3A, std::to_string(k));
+                    say(spammed, std::to_string(k));
             } else {
-                say(0x3E, message);
+                say(inputSeen, message);
             }
             play(type, text);
-        } else if (type >= 0x50 && type <= 0x5F) {
-            say(0x3C, message);
-        } else if (type == 0x60) {
-            say(0x3D, "redraw");
-        } else if (type == 0x61) {
-            say(0x3B, "page gone");
-        } else if (type == 0x62 && message.size() >= 13) {
+        } else if (type >= web::firstPageType && type <= web::lastPageType) {
+            say(pageMessageSeen, message);
+        } else if (type == static_cast<unsigned char>(web::ControlMessage::Resend)) {
+            say(redrawSeen, "redraw");
+        } else if (type == static_cast<unsigned char>(web::ControlMessage::PageGone)) {
+            say(pageGoneSeen, "page gone");
+        } else if (type == static_cast<unsigned char>(web::ControlMessage::RoundStart) &&
+                   message.size() >= 13) {
             std::uint32_t state = 0;
             for (int k = 3; k >= 0; --k)
                 state = (state << 8) |
                         static_cast<unsigned char>(message[1 + static_cast<std::size_t>(k)]);
             const std::string clock = message.substr(5, 8);
-            say(0x39, "round " + std::to_string(state) + " " + clock);
+            say(roundSeen, "round " + std::to_string(state) + " " + clock);
             if (game.screen == Title) {
                 // The same draw for every game given the same state and clock.
                 std::uint32_t draw = state;

@@ -11,13 +11,14 @@ import urllib.parse
 
 import websockets
 
-from classroom_support import BOUND, NOTICE, Page, Server, eventually, run
+from classroom_support import (BOUND, FAKE_INPUT, FAKE_NAME, FAKE_ROUND, NOTICE, TOKEN, Page,
+                               Server, protocol, run)
 from server_test import get
 
 SERVER = os.environ["CLASSROOM_SERVER"]
 FAKE = os.environ["CLASSROOM_FAKE_GAME"]
-ROUND_ECHO = 0x39
-NAME_OFFER = 0x74
+ROUND_ECHO = FAKE_ROUND
+NAME_OFFER = protocol.NAME_OFFER
 
 
 def join(server, name, code=None, language=None):
@@ -88,7 +89,7 @@ class Student:
                                           open_timeout=BOUND, close_timeout=BOUND)
         student = cls(Page(socket), name)
         first = await student.receive()
-        assert first[0] == 0x70, first
+        assert first[0] == TOKEN, first
         return student
 
     async def receive(self):
@@ -104,7 +105,7 @@ class Student:
 
     async def key(self, text):
         await self.page.send(0x40, text)
-        return await self.until(0x3E, lambda m: m[2:] == text.encode())
+        return await self.until(FAKE_INPUT, lambda m: m[2:] == text.encode())
 
 
 def fake_right(draw, question):
@@ -143,9 +144,9 @@ class Token(unittest.TestCase):
                 await student.key("k")
                 for key in "12345" * 3:
                     await student.page.send(0x40, key)
-                await student.until(0x07, lambda m: m[1:2] == b"\x01")
+                await student.until(protocol.LINE_INPUT, lambda m: m[1:2] == b"\x01")
                 await student.page.send(0x40, "\r")
-                await student.until(0x3A)
+                await student.until(FAKE_NAME)
                 received = b"".join(student.seen)
                 for path in ["/", "/join", "/join.html", "/join.js", "/page.js", "/texts.json",
                              "/join/check?name=a", "/teacher", "/teacher/state",
@@ -153,6 +154,8 @@ class Token(unittest.TestCase):
                     response, body = get(server, path)
                     received += body + str(response.getheaders()).encode()
                 self.assertNotIn(token, received)
+                # Nor what the game tells the server (it holds the right answers).
+                self.assertNotIn(protocol.PROGRESS, [m[0] for m in student.seen])
                 # The controller's own feed does not send it either: only its cookie holds it.
                 self.assertNotIn(token, json.dumps(teacher.state).encode())
         run(body())

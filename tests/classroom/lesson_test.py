@@ -13,7 +13,7 @@ import websockets
 
 from classroom_support import (BOUND, FAKE_INPUT, FAKE_NAME, FAKE_ROUND, NOTICE, TOKEN, Page,
                                Server, protocol, run)
-from server_test import get
+from server_test import get, teacher_state
 
 SERVER = os.environ["CLASSROOM_SERVER"]
 FAKE = os.environ["CLASSROOM_FAKE_GAME"]
@@ -117,22 +117,26 @@ class Token(unittest.TestCase):
         async def body():
             with Server(SERVER, FAKE) as server:
                 self.assertRegex(server.teacher_token, "^[0-9a-f]{32}$")
+                self.assertTrue(join(server, "はなこ")["ok"])
+                before = teacher_state(server)["lesson"]
                 owner = await Teacher.open(server)
                 for token in [None, "wrong", server.teacher_token[:-1]]:
-                    with self.subTest(token=token):
-                        watcher = await Teacher.open(server, token=token)
-                        self.assertFalse(watcher.state["lesson"]["controller"])
-                        for command in ["round", "start", "end", "free", "remove 1"]:
+                    for command in ["round", "remove 1", "hide 1"]:
+                        with self.subTest(token=token, command=command):
+                            watcher = await Teacher.open(server, token=token)
+                            self.assertFalse(watcher.state["lesson"]["controller"])
                             await watcher.do(command)
-                        await watcher.close()
-                        response, _ = get(server, "/teacher/results.csv" +
-                                          (f"?token={token}" if token else ""))
-                        self.assertEqual(response.status, 403)
-                # A control that does go through is seen after those that did not.
+                            # The close handshake comes after the command on one
+                            # connection: the server has taken it when this returns.
+                            await watcher.close()
+                            self.assertEqual(teacher_state(server)["lesson"], before)
+                    response, _ = get(server, "/teacher/results.csv" +
+                                      (f"?token={token}" if token else ""))
+                    self.assertEqual(response.status, 403)
+                # The same control with the token goes through.
                 await owner.do("round")
                 lesson = await owner.until(lambda l: l["phase"] != "free", "the round opened")
                 self.assertEqual(lesson["phase"], "lobby")
-                self.assertEqual(len(lesson["students"]), 0)
         run(body())
 
     def test_the_token_is_never_in_what_a_student_receives(self):

@@ -492,12 +492,15 @@ std::string ClassroomServer::teacherState(bool controller) const {
 
 void ClassroomServer::pushTeacherState() {
     if (pushPending_ || ending_ || teachers_.empty()) return;
-    // Changes that come together (a room joining at once) go out as one update.
+    // Changes that come together (a room joining at once, a class answering) go out as one
+    // update at most every teacherPushDelay; a change after a quiet spell goes at once.
     pushPending_ = true;
-    teacherPush_.expires_after(teacherPushDelay);
+    const auto now = std::chrono::steady_clock::now();
+    teacherPush_.expires_at(std::max(now, lastPush_ + teacherPushDelay));
     teacherPush_.async_wait([this](beast::error_code error) {
         pushPending_ = false;
         if (error || ending_) return;
+        lastPush_ = std::chrono::steady_clock::now();
         const std::string watching = teacherState(false);
         const std::string controlling = teacherState(true);
         for (const auto& teacher : teachers_)

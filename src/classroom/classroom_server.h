@@ -90,6 +90,7 @@ class ClassroomServer final : public SessionOwner {
     std::string qrSvg_;
     mutable std::optional<std::string> font_;
     bool pushPending_ = false;
+    std::chrono::steady_clock::time_point lastPush_{};
     bool ending_ = false;
     LessonDesk desk_;
 };

@@ -87,7 +87,7 @@ const char* phaseName(Lesson::Phase phase) {
 }  // namespace
 
 LessonDesk::LessonDesk(asio::io_context& io, Hooks hooks)
-    : io_(io), hooks_(std::move(hooks)), keepRetry_(io) {}
+    : hooks_(std::move(hooks)), keepRetry_(io) {}
 
 std::optional<Response> LessonDesk::answer(const std::string& path, const std::string& query,
                                            const Request& request, const std::string& address,

@@ -63,7 +63,6 @@ class LessonDesk {
     void endRound(Language language);
     void keepResults(int attemptsLeft);
 
-    asio::io_context& io_;
     Hooks hooks_;
     JoinGate gate_;
     Lesson lesson_;

@@ -266,14 +266,18 @@ class Limits(unittest.TestCase):
                 sent = 300  # as fast as the client can: far more than 50 a second
                 for _ in range(sent):
                     await page.send(protocol.CHARACTERS, b"r")
-                dropped = lambda: teacher_state(server)["games"][0]["keysDropped"]
-                echoes = 0
-                while echoes + dropped() < sent:
-                    await page.receive_type(FAKE_INPUT)
-                    echoes += 1
-                self.assertGreater(dropped(), 0)
-                self.assertEqual(echoes + dropped(), sent)
-                self.assertEqual(await echo(page, "still open"), "still open")
+                # A page message after the keys, never rate-limited: by its echo the server
+                # has taken every key before it and the game has echoed those it got.
+                await page.send(protocol.SIZE, b"\x00\x04\x00\x03\x64\x00")
+                _, seen = await page.receive_type(FAKE_PAGE_MESSAGE)
+                echoes = sum(m[0] == FAKE_INPUT for m in seen)
+                dropped = teacher_state(server)["games"][0]["keysDropped"]
+                self.assertGreater(dropped, 0)
+                self.assertEqual(echoes + dropped, sent)
+                # Still open (a key now could be dropped too: the bucket is empty).
+                await page.send(protocol.SIZE, b"\x00\x05\x00\x03\x64\x00")
+                message, _ = await page.receive_type(FAKE_PAGE_MESSAGE)
+                self.assertEqual(message[2:4], b"\x00\x05")
         run(body())
         run(body())
 

@@ -342,53 +342,57 @@ void ClassroomServer::openGame(const std::shared_ptr<HttpConnection>& connection
         page->keep(ticket);
         if (!token.empty()) {
             if (const auto session = sessionWithToken(token)) {
+                session->setLanguage(language);
                 session->attach(page);
                 return;
             }
         }
         // A student who joined by name: the student's game, or a new one for the student.
         const int number = joined.empty() ? -1 : desk_.sessionForTicket(joined);
-        if (number > 0) return sessions_.at(number)->attach(page);
+        if (number > 0) {
+            sessions_.at(number)->setLanguage(language);
+            return sessions_.at(number)->attach(page);
+        }
         if (number < 0 && desk_.joinRequired()) {
             page->start({});
             return page->finish(messageOf(carrier::notice, lessonText("join.needed", language)));
         }
-        const auto session = startGameFor(page, address);
+        const auto session = startGameFor(page, address, language);
         if (session && number == 0) desk_.bind(joined, session->number());
     });
 }
 
 std::shared_ptr<GameSession> ClassroomServer::startGameFor(const std::shared_ptr<PageLink>& page,
-                                                           const std::string& address) {
+                                                           const std::string& address,
+                                                           Language language) {
     const auto refuse = [&](const std::string& why) -> std::shared_ptr<GameSession> {
         page->start({});
         page->finish(messageOf(carrier::notice, why));
         return nullptr;
     };
     if (sessions_.size() >= static_cast<std::size_t>(options_.maxGames)) {
-        return refuse("The classroom is full: " + std::to_string(options_.maxGames) +
-                      " games are being played. Try again when one has ended.");
+        return refuse(lessonText("notice.full", language, {std::to_string(options_.maxGames)}));
     }
     if (options_.perAddress > 0) {
         const auto fromThere = std::count_if(sessions_.begin(), sessions_.end(), [&](auto& entry) {
             return entry.second->address() == address;
         });
         if (fromThere >= options_.perAddress) {
-            return refuse(
-                "Too many games from one address: " + std::to_string(options_.perAddress) +
-                " are being played from " + address + ".");
+            return refuse(lessonText("notice.perAddress", language,
+                                     {std::to_string(options_.perAddress), address}));
         }
     }
     const StartedGame game = startGame(launch_);
     if (!game.problem.empty()) {
         std::fprintf(stderr, "pekemaru-classroom: %s\n", game.problem.c_str());
-        return refuse("The game could not be started.");
+        return refuse(lessonText("notice.notStarted", language));
     }
     reaper_.add(game.pid);
     const int number = nextNumber_++;
     auto session = std::make_shared<GameSession>(io_, *this, limits_, number, game.pid, game.socket,
                                                  randomToken(), address);
     sessions_[number] = session;
+    session->setLanguage(language);
     session->start();
     session->attach(page);
     return session;
@@ -523,7 +527,7 @@ void ClassroomServer::shutdown() {
     for (const auto& [number, session] : sessions_)
         all.push_back(session);
     for (const auto& session : all)
-        session->giveUp("The classroom has ended.");
+        session->giveUp(lessonText("notice.ended", session->language()));
     for (const auto& teacher : teachers_)
         teacher.link->finish();
     teachers_.clear();

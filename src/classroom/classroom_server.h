@@ -56,7 +56,7 @@ class ClassroomServer final : public SessionOwner {
     void openTeacherFeed(const std::shared_ptr<HttpConnection>& connection, Request&& request,
                          bool controller);
     std::shared_ptr<GameSession> startGameFor(const std::shared_ptr<PageLink>& page,
-                                              const std::string& address);
+                                              const std::string& address, Language language);
     bool teacherAllowed(const Request& request, const std::string& queryToken) const;
     std::shared_ptr<GameSession> sessionWithToken(const std::string& token) const;
     std::string teacherState(bool controller) const;

@@ -12,6 +12,7 @@
 
 #include "classroom/asio.h"
 #include "classroom/key_bucket.h"
+#include "classroom/lesson_texts.h"
 #include "classroom/page_link.h"
 
 namespace pekemaru::classroom {
@@ -66,6 +67,9 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
     // A message of the server to the game, and one to the page when there is one.
     void toGame(std::string message) { sendToGame(std::move(message)); }
     void toPage(std::string message);
+    // The language of the page's notices (its browser's).
+    void setLanguage(Language language) { language_ = language; }
+    Language language() const { return language_; }
 
     State state() const { return state_; }
     pid_t pid() const { return pid_; }
@@ -89,7 +93,7 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
     void closeGame();
     // Counts a misdeed against the page; false when the page has used up its patience
     // and was ended.
-    bool forgive(double cost, const char* why);
+    bool forgive(double cost, std::string_view why);
 
     SessionOwner& owner_;
     SessionLimits limits_;
@@ -112,6 +116,7 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
     std::uint64_t keysDropped_ = 0;
     std::uint64_t refused_ = 0;
     bool typing_ = false;
+    Language language_ = Language::Japanese;
 };
 
 }  // namespace pekemaru::classroom

@@ -49,12 +49,6 @@ std::string percentDecoded(std::string_view text) {
     return out;
 }
 
-std::string withArgument(std::string text, const std::string& argument) {
-    const std::size_t at = text.find("{0}");
-    if (at != std::string::npos) text.replace(at, 3, argument);
-    return text;
-}
-
 Response jsonResponse(const Request& request, http::status status, std::string json) {
     Response response{status, request.version()};
     response.set(http::field::content_type, "application/json; charset=utf-8");
@@ -100,8 +94,7 @@ std::optional<Response> LessonDesk::answer(const std::string& path, const std::s
     };
     const auto nameRefusal = [&](const std::string& name) -> std::optional<Response> {
         if (const auto problem = checkName(name)) {
-            return refusal("name",
-                           withArgument(lessonText(problem->key, language), problem->argument));
+            return refusal("name", lessonText(problem->key, language, {problem->argument}));
         }
         return std::nullopt;
     };

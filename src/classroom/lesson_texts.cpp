@@ -53,6 +53,22 @@ constexpr std::array catalogue{
           "The teacher has ended this game."},
     Entry{"notice.waiting", "先生がスタートするまで待ってください。",
           "Wait for the teacher to start."},
+    Entry{"notice.full",
+          "教室はいっぱいです（{0}人がプレイ中）。ひとつ終わったら、もう一度ためしてください。",
+          "The classroom is full: {0} games are being played. Try again when one has ended."},
+    Entry{"notice.perAddress", "同じアドレスからのゲームが多すぎます（{1}から{0}個）。",
+          "Too many games from one address: {0} are being played from {1}."},
+    Entry{"notice.notStarted", "ゲームを始められませんでした。", "The game could not be started."},
+    Entry{"notice.ended", "教室は終わりました。", "The classroom has ended."},
+    Entry{"notice.elsewhere", "このゲームは別のページで開かれました。",
+          "This game was opened in another page."},
+    Entry{"notice.tooLarge", "ページから大きすぎるメッセージ（{0}バイトより大きい）が届きました。",
+          "The page sent a message larger than {0} bytes."},
+    Entry{"notice.strange", "ページから、ゲームが受け取らないメッセージが多すぎました。",
+          "The page sent too many messages the game does not take."},
+    Entry{"notice.tooFast", "キーが速すぎます。", "The page sent keys faster than anyone types."},
+    Entry{"notice.tooMuch", "ページから、ゲームが受け取れないほど届きました。",
+          "The page sent more than the game could take."},
     // The teacher's view.
     Entry{"teacher.title", "ぺけまる — 先生の画面", "ぺけまる — teacher's view"},
     Entry{"teacher.live", "接続中", "live"},
@@ -130,11 +146,19 @@ Language languageOf(std::string_view header) {
     return Language::Japanese;
 }
 
-std::string lessonText(std::string_view key, Language language) {
+std::string lessonText(std::string_view key, Language language,
+                       std::initializer_list<std::string_view> arguments) {
     const auto found = std::find_if(catalogue.begin(), catalogue.end(),
                                     [&](const Entry& entry) { return entry.key == key; });
     if (found == catalogue.end()) return std::string(key);
-    return std::string(language == Language::English ? found->english : found->japanese);
+    std::string text(language == Language::English ? found->english : found->japanese);
+    int number = 0;
+    for (const std::string_view argument : arguments) {
+        const std::string place = "{" + std::to_string(number++) + "}";
+        const std::size_t at = text.find(place);
+        if (at != std::string::npos) text.replace(at, place.size(), argument);
+    }
+    return text;
 }
 
 std::string lessonCatalogueJson() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,10 @@ enum class Language { Japanese, English };
 // names English before Japanese, Japanese otherwise.
 Language languageOf(std::string_view acceptLanguage);
 
-// One text of the catalogue by its key, in `language`; the key itself when unknown.
-std::string lessonText(std::string_view key, Language language);
+// One text of the catalogue by its key, in `language`; the key itself when unknown. The
+// arguments take the places of {0}, {1}, ... in it.
+std::string lessonText(std::string_view key, Language language,
+                       std::initializer_list<std::string_view> arguments = {});
 
 // The whole catalogue as JSON, {"ja": {key: text, ...}, "en": {...}}: the pages' texts.
 std::string lessonCatalogueJson();

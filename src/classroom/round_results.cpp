@@ -21,21 +21,19 @@ std::string field(const std::string& text) {
     return out + "\"";
 }
 
-std::string withNumber(std::string text, int number) {
-    const std::size_t at = text.find("{0}");
-    if (at != std::string::npos) text.replace(at, 3, std::to_string(number));
-    return text;
-}
-
 }  // namespace
 
 std::string roundResultsCsv(const Lesson& lesson, Language language) {
-    const auto text = [&](std::string_view key) { return lessonText(key, language); };
+    const auto text = [&](std::string_view key,
+                          std::initializer_list<std::string_view> arguments = {}) {
+        return lessonText(key, language, arguments);
+    };
     std::string csv = "\xEF\xBB\xBF";
     std::string header = field(text("csv.name"));
     for (int q = 1; q <= 15; ++q) {
-        header += "," + field(withNumber(text("csv.choice"), q)) + "," +
-                  field(withNumber(text("csv.judged"), q));
+        const std::string number = std::to_string(q);
+        header +=
+            "," + field(text("csv.choice", {number})) + "," + field(text("csv.judged", {number}));
     }
     for (const char* key :
          {"csv.score", "csv.streak", "csv.multiplier", "csv.final", "csv.start", "csv.end"}) {

@@ -220,10 +220,14 @@ class Joining(unittest.TestCase):
                 teacher = await Teacher.open(server)
                 await teacher.do("round")
                 await teacher.until(lambda l: l["phase"] == "lobby", "lobby")
-                page = await Page.open(server, read_token=False)
-                seen = await page.until_closed()
-                self.assertEqual(seen[-1][0], NOTICE)
-                self.assertIn("参加コード", seen[-1][1:].decode())
+                for language, told in [(None, "参加コード"), ("ja,en;q=0.5", "参加コード"),
+                                       ("en-GB,en;q=0.9,ja;q=0.8", "join code")]:
+                    with self.subTest(language=language):
+                        headers = {"Accept-Language": language} if language else None
+                        page = await Page.open(server, read_token=False, extra_headers=headers)
+                        seen = await page.until_closed()
+                        self.assertEqual(seen[-1][0], NOTICE)
+                        self.assertIn(told, seen[-1][1:].decode())
         run(body())
 
 

@@ -40,6 +40,17 @@ FAKE_NAME, FAKE_ROUND = 0x18, 0x19  # the line typed at its name prompt; a Round
 BOUND = 20.0  # seconds any awaited state may take before the test fails
 
 
+def unreachable_by_others(path):
+    """The first folder above path that other users cannot enter, or None."""
+    folder = os.path.dirname(os.path.abspath(path))
+    while True:
+        if not os.stat(folder).st_mode & 0o001:
+            return folder
+        if folder == os.path.dirname(folder):
+            return None
+        folder = os.path.dirname(folder)
+
+
 class Server:
     """pekemaru-classroom on 127.0.0.1 and a port of the kernel's choosing."""
 

@@ -5,17 +5,20 @@ import asyncio
 import http.client
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
 import sys
+import time
 import unittest
 
 import websockets
 
 from classroom_support import (BOUND, FAKE_INPUT, FAKE_LARGEST, FAKE_PAGE_GONE,
                                FAKE_PAGE_MESSAGE, FAKE_REDRAW, FAKE_SPAMMED, GAME_ENDED, NOTICE,
-                               TOKEN, Page, Server, eventually, protocol, run)
+                               TOKEN, Page, Server, eventually, protocol, run,
+                               unreachable_by_others)
 
 SERVER = os.environ["CLASSROOM_SERVER"]
 FAKE = os.environ["CLASSROOM_FAKE_GAME"]
@@ -453,15 +456,23 @@ class Privileges(unittest.TestCase):
     @unittest.skipUnless(os.geteuid() == 0, "needs root")
     def test_root_is_refused_without_a_user_and_drops_to_one(self):
         folder = os.path.realpath(__import__("tempfile").mkdtemp(prefix="classroom-"))
+        # The game runs as nobody, who may not reach the build tree (under a home of
+        # mode 0700): it is started from a copy in a folder everyone can enter.
+        games = os.path.realpath(__import__("tempfile").mkdtemp(prefix="classroom-game-"))
         try:
-            result = subprocess.run([SERVER, "--listen", "127.0.0.1:0", "--game", FAKE, folder],
+            unreachable = unreachable_by_others(games)
+            if unreachable:
+                self.skipTest(f"other users cannot enter {unreachable}, the temporary folder")
+            os.chmod(games, 0o755)
+            game = shutil.copy2(FAKE, games)
+            result = subprocess.run([SERVER, "--listen", "127.0.0.1:0", "--game", game, folder],
                                     capture_output=True, text=True, timeout=BOUND)
             self.assertEqual(result.returncode, 1)
             self.assertIn("--user", result.stderr)
             os.chown(folder, 65534, 65534)
 
             async def body():
-                with Server(SERVER, FAKE, folder=folder, user_args=["--user", "nobody"]) as server:
+                with Server(SERVER, game, folder=folder, user_args=["--user", "nobody"]) as server:
                     page = await open_game(server)
                     self.assertEqual(page.ready.split()[2], "65534")
                     with open(f"/proc/{server.process.pid}/status") as f:
@@ -469,7 +480,8 @@ class Privileges(unittest.TestCase):
                     self.assertIn("\nUid:\t65534\t65534\t65534\t65534\n", status)
             run(body())
         finally:
-            __import__("shutil").rmtree(folder, ignore_errors=True)
+            shutil.rmtree(folder, ignore_errors=True)
+            shutil.rmtree(games, ignore_errors=True)
 
 
 class Installed(unittest.TestCase):

@@ -16,7 +16,9 @@ class JoinGate {
     using Clock = std::chrono::steady_clock;
 
     static constexpr int digits = 6;
-    static constexpr int triesPerAddress = 5;
+    // Behind a school's NAT the whole class shows one address: enough tries for its typos,
+    // still a chance of 20 in a million for a guesser every ten minutes.
+    static constexpr int triesPerAddress = 20;
     static constexpr std::chrono::minutes lockout{10};
     static constexpr std::size_t addressesKept = 4096;
 

@@ -205,7 +205,7 @@ class Joining(unittest.TestCase):
             self.assertEqual((taken["ok"], taken["field"]), (False, "name"))
             self.assertIn("使われています", taken["reason"])
             wrong = str((int(server.join_code) + 1) % 1000000).zfill(6)
-            for attempt in range(5):
+            for attempt in range(20):
                 answer = join(server, f"guess{attempt}", code=wrong)
                 self.assertEqual(answer["field"], "code")
                 self.assertIn("違います", answer["reason"])

@@ -99,6 +99,12 @@ class LessonInTheBrowser(unittest.TestCase):
 
     def test_a_lesson_from_the_join_to_the_results(self):
         teacher = self.browser()
+        # The projector's view, without the token, shows the code and no control.
+        teacher.get(self.server.base + "/teacher")
+        wait_for(lambda: teacher.find_element(By.ID, "join-code").text == self.server.join_code,
+                 "the join code on the projector")
+        self.assertFalse(teacher.find_element(By.ID, "controls").is_displayed())
+        self.assertFalse(teacher.find_element(By.ID, "do-round").is_displayed())
         teacher.get(self.server.base + "/teacher?token=" + self.server.teacher_token)
         wait_for(lambda: teacher.find_element(By.ID, "join-code").text == self.server.join_code,
                  "the join code on the teacher's view")

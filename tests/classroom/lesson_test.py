@@ -108,6 +108,11 @@ class Student:
         return await self.until(FAKE_INPUT, lambda m: m[2:] == text.encode())
 
 
+def children(pid):
+    with open(f"/proc/{pid}/task/{pid}/children") as f:
+        return [int(p) for p in f.read().split()]
+
+
 def fake_right(draw, question):
     return (draw // 7 + question * 3) % 5 + 1
 
@@ -365,9 +370,15 @@ class Sixty(unittest.TestCase):
                     right = sum(given[q["number"] - 1] == q["right"] for q in rights)
                     self.assertEqual((s["correct"], s["score"]), (right, 10 * right))
                 await teacher.do("end")
-                await teacher.until(lambda l: l["results"]["kept"], "results kept")
+                lesson = await teacher.until(lambda l: l["results"]["kept"], "results kept")
+                # The round's file, and nothing else: RANK.DAT is the games' alone.
+                self.assertEqual(os.listdir(server.folder), [lesson["results"]["name"]])
+                games = children(server.process.pid)
+                self.assertEqual(len(games), count)
                 for student in students:
                     await student.page.close()
+            # Nothing left behind: every game has ended with the server.
+            self.assertEqual([pid for pid in games if os.path.exists(f"/proc/{pid}")], [])
         run(body())
 
 

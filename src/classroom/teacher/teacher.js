@@ -71,11 +71,13 @@ function showControls(lesson) {
 }
 
 function showStandings(lesson) {
-  byId('standings').querySelector('tbody').replaceChildren(...lesson.students.map((s, k) => {
+  byId('standings').querySelector('tbody').replaceChildren(...lesson.students.map((s) => {
     const row = element('tr');
     row.id = 'standing-' + s.id;
     const question = s.finished ? say('teacher.done') : s.question || '';
-    for (const value of [k + 1, shownName(s), question, s.correct, points(s)]) {
+    // Equal points share their place.
+    const place = 1 + lesson.students.filter((other) => points(other) > points(s)).length;
+    for (const value of [place, shownName(s), question, s.correct, points(s)]) {
       row.append(element('td', value));
     }
     return row;
@@ -111,9 +113,12 @@ function showPodium(lesson) {
   byId('podium-section').hidden = !ended;
   if (!ended) return;
   const played = lesson.students.filter((s) => s.started);
+  // Equal scores share their place: one more than those above.
   const place = (s) => {
-    const item = element('li');
-    item.append(element('span', shownName(s), 'name'), element('span', points(s), 'score'));
+    const above = played.filter((other) => points(other) > points(s)).length;
+    const item = element('li', undefined, above === 0 ? 'first' : '');
+    item.append(element('span', say('teacher.place').replace('{0}', above + 1), 'place'),
+                element('span', shownName(s), 'name'), element('span', points(s), 'score'));
     return item;
   };
   byId('podium').replaceChildren(...played.slice(0, 3).map(place));

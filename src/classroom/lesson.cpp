@@ -29,6 +29,7 @@ bool beforeTheGame(GameScreen screen) {
 }  // namespace
 
 std::optional<int> Lesson::addStudent(std::string name, std::string ticket) {
+    if (full()) return std::nullopt;
     for (const auto& [id, s] : students_) {
         if (s.name == name) return std::nullopt;
     }

@@ -54,8 +54,13 @@ class Lesson {
 
     Phase phase() const { return phase_; }
 
-    // A new student; nullopt when the name is taken.
+    // The most students a lesson keeps: a join costs nothing to send, so a page that
+    // joins over and over must not grow the server without end.
+    static constexpr std::size_t maxStudents = 1000;
+
+    // A new student; nullopt when the name is taken or the lesson is full.
     std::optional<int> addStudent(std::string name, std::string ticket);
+    bool full() const { return students_.size() >= maxStudents; }
     Student* studentWithTicket(std::string_view ticket);
     Student* studentOfSession(int session);
     Student* student(int id);

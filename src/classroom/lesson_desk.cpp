@@ -120,6 +120,7 @@ std::optional<Response> LessonDesk::answer(const std::string& path, const std::s
                 break;
         }
         if (auto refused = nameRefusal(name)) return refused;
+        if (lesson_.full()) return refusal("name", lessonText("join.full", language));
         const std::string ticket = randomToken();
         if (!lesson_.addStudent(name, ticket)) {
             return refusal("name", lessonText("name.taken", language));

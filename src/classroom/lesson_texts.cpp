@@ -31,6 +31,7 @@ constexpr std::array catalogue{
           "That join code is wrong. Type the digits shown on the projector."},
     Entry{"join.blocked", "間違いが多すぎます。しばらくしてから、もう一度ためしてください。",
           "Too many wrong tries. Wait a while, then try again."},
+    Entry{"join.full", "これ以上は参加できません。", "No more students can join."},
     Entry{"join.needed", "参加コードを入れて参加してください。", "Join with the join code first."},
     Entry{"join.closed", "このゲームは先生が終わらせました。", "The teacher has ended this game."},
     Entry{"join.lost", "サーバーにつながりません。", "The server cannot be reached."},

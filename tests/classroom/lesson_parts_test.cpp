@@ -147,6 +147,15 @@ TEST(Lesson, ARoundCountsOnlyTheGameItStarted) {
     EXPECT_EQ(s.answers[1].given, 3);
 }
 
+TEST(Lesson, KeepsAtMostItsBoundOfStudents) {
+    Lesson lesson;
+    for (std::size_t k = 0; k < Lesson::maxStudents; ++k)
+        ASSERT_TRUE(lesson.addStudent("s" + std::to_string(k), "t" + std::to_string(k)));
+    EXPECT_FALSE(lesson.addStudent("one more", "u"));
+    lesson.removeStudent(1);
+    EXPECT_TRUE(lesson.addStudent("one more", "u"));
+}
+
 TEST(RoundResults, ASpreadsheetReadsNamesAsText) {
     Lesson lesson;
     for (const char* name : {"=1+1", "a\"b", "-x"}) {

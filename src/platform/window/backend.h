@@ -103,8 +103,10 @@ class WindowPlatform final : public Platform {
     static constexpr int inputMethodPumpMs = 10;
     static constexpr std::uint32_t inputMethodAfterKeyMs = 1000;
     static constexpr std::uint32_t caretBlinkMs = 530;
-    // How long the caret blinks after it was last moved or the window focused.
-    static constexpr std::int32_t caretBlinkForMs = 10000;
+    // How long the caret blinks after it was last moved or the window focused: its first
+    // three blinks, then it stays shown, so that a prompt waiting for the next key lets
+    // the program sleep (each blink wakes it twice: the timer and the upload's round trip).
+    static constexpr std::int32_t caretBlinkForMs = 3 * 2 * static_cast<std::int32_t>(caretBlinkMs);
 
     WindowPlatform() = default;
 

@@ -214,7 +214,8 @@ class Browser(unittest.TestCase):
         self.assertEqual(after["rows"][7], before["rows"][7])
         self.assertEqual(after["rows"][17:21], before["rows"][17:21])  # the score panel
         # The same game, not a second one.
-        with urllib.request.urlopen(self.server.base + "/teacher/state", timeout=BOUND) as r:
+        with urllib.request.urlopen(self.server.base + "/teacher/state?token=" +
+                                    self.server.teacher_token, timeout=BOUND) as r:
             self.assertEqual(len(json.loads(r.read())["games"]), 1)
         player.answer_question(3, after)
         player.question(4)
@@ -251,13 +252,16 @@ class Browser(unittest.TestCase):
     def test_the_caret_blinks_with_no_endless_animation(self):
         # An endless animation has the browser render every frame, and each message from
         # the game then waits for the frame in progress: the caret blinks by a timer. It
-        # shows the inverse of the screen under it.
+        # shows the inverse of the screen under it. A set that is not there leads to
+        # set-name entry, a screen of line input (F does not: the set is the room's).
+        with open(os.path.join(self.folder, "FILENAME.DAT"), "wb") as f:
+            f.write(b"GONE\r\n\x1a")
         driver = self.open()
         player = self.keyboard(driver)
         player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
-        player.press("F")
+        player.press(" ")
         before = player.wait_for(lambda s: s["lineInput"], "set-name entry",
-                                 resend=lambda: player.press("F"))
+                                 resend=lambda: player.press(" "))
         player.press("ab")
         player.wait_for(lambda s: any("ab" in row and row != old
                                       for row, old in zip(s["rows"], before["rows"])),

@@ -5,15 +5,20 @@ import asyncio
 import http.client
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
 import sys
+import time
 import unittest
 
 import websockets
 
-from classroom_support import (BOUND, GAME_ENDED, NOTICE, Page, Server, eventually, run)
+from classroom_support import (BOUND, FAKE_INPUT, FAKE_LARGEST, FAKE_PAGE_GONE,
+                               FAKE_PAGE_MESSAGE, FAKE_REDRAW, FAKE_SPAMMED, GAME_ENDED, NOTICE,
+                               TOKEN, Page, Server, eventually, protocol, run,
+                               unreachable_by_others)
 
 SERVER = os.environ["CLASSROOM_SERVER"]
 FAKE = os.environ["CLASSROOM_FAKE_GAME"]
@@ -44,8 +49,11 @@ def raw_request(server, request_bytes):
         return answer.split(b"\r\n", 1)[0].decode()
 
 
-def teacher_state(server, headers=None):
-    response, body = get(server, "/teacher/state", headers)
+def teacher_state(server, headers=None, path=None):
+    """The teacher's view of the state, with the token unless told otherwise."""
+    if path is None:
+        path = "/teacher/state" + ("" if headers else "?token=" + server.teacher_token)
+    response, body = get(server, path, headers)
     assert response.status == 200, response.status
     return json.loads(body)
 
@@ -65,14 +73,14 @@ def game_pid(page):
 
 async def open_game(server, **kwargs):
     page = await Page.open(server, **kwargs)
-    ready, _ = await page.receive_type(0x01)
+    ready, _ = await page.receive_type(protocol.SCREEN)
     page.ready = ready[1:].decode()
     return page
 
 
 async def echo(page, text):
-    await page.send(0x40, text)
-    message, _ = await page.receive_type(0x3E)
+    await page.send(protocol.CHARACTERS, text)
+    message, _ = await page.receive_type(FAKE_INPUT)
     return message[2:].decode()
 
 
@@ -82,9 +90,9 @@ class Relaying(unittest.TestCase):
             with Server(SERVER, FAKE) as server:
                 page = await Page.open(server, read_token=False)
                 first = await page.receive()
-                self.assertEqual(first[0], 0x70)
+                self.assertEqual(first[0], TOKEN)
                 self.assertRegex(first[1:].decode(), "^[0-9a-f]{32}$")
-                ready, _ = await page.receive_type(0x01)
+                ready, _ = await page.receive_type(protocol.SCREEN)
                 self.assertTrue(ready.decode().endswith(os.path.realpath(server.folder)))
         run(body())
 
@@ -92,13 +100,13 @@ class Relaying(unittest.TestCase):
         async def body():
             with Server(SERVER, FAKE) as server:
                 page = await open_game(server)
-                for type_, payload in [(0x40, "1"), (0x41, b"\x02\x01"), (0x42, "ぴよ")]:
+                for type_, payload in [(protocol.CHARACTERS, "1"), (protocol.KEY, b"\x02\x01"), (protocol.COMPOSED, "ぴよ")]:
                     await page.send(type_, payload)
-                    message, _ = await page.receive_type(0x3E)
+                    message, _ = await page.receive_type(FAKE_INPUT)
                     self.assertEqual(message[1:], bytes([type_]) + (
                         payload.encode() if isinstance(payload, str) else payload))
-                await page.send(0x50, b"\x00\x04\x00\x03\x64\x00")
-                message, _ = await page.receive_type(0x3C)
+                await page.send(protocol.SIZE, b"\x00\x04\x00\x03\x64\x00")
+                message, _ = await page.receive_type(FAKE_PAGE_MESSAGE)
                 self.assertEqual(message[1:], b"\x50\x00\x04\x00\x03\x64\x00")
         run(body())
 
@@ -106,8 +114,8 @@ class Relaying(unittest.TestCase):
         async def body():
             with Server(SERVER, FAKE) as server:
                 page = await open_game(server)
-                await page.send(0x40, "big")
-                message, _ = await page.receive_type(0x3F)
+                await page.send(protocol.CHARACTERS, "big")
+                message, _ = await page.receive_type(FAKE_LARGEST)
                 self.assertEqual(len(message), 65536)
         run(body())
 
@@ -120,8 +128,8 @@ class Relaying(unittest.TestCase):
                 await page.socket.send("text frame")
                 # The next echo is of the next real key: nothing forged reached the game.
                 self.assertEqual(await echo(page, "after"), "after")
-                await page.send(0x40, "x")
-                message, seen = await page.receive_type(0x3E)
+                await page.send(protocol.CHARACTERS, "x")
+                message, seen = await page.receive_type(FAKE_INPUT)
                 self.assertEqual(len(seen), 1)
         run(body())
 
@@ -136,8 +144,8 @@ class Holding(unittest.TestCase):
                 await eventually(lambda: teacher_state(server)["held"] == 1, "game held")
                 again = await Page.open(server, token=page.token)
                 self.assertEqual(again.token, page.token)
-                redraw, seen = await again.receive_type(0x3D)
-                self.assertNotIn(0x01, [m[0] for m in seen])  # no new game started
+                redraw, seen = await again.receive_type(FAKE_REDRAW)
+                self.assertNotIn(protocol.SCREEN, [m[0] for m in seen])  # no new game started
                 self.assertEqual(await echo(again, "k"), "k")
                 self.assertTrue(process_exists(pid))
                 self.assertEqual(teacher_state(server)["running"], 1)
@@ -148,7 +156,7 @@ class Holding(unittest.TestCase):
             with Server(SERVER, FAKE) as server:
                 first = await open_game(server)
                 second = await Page.open(server, token=first.token)
-                await second.receive_type(0x3D)
+                await second.receive_type(FAKE_REDRAW)
                 notices = [m for m in await first.until_closed() if m[0] == NOTICE]
                 self.assertEqual(len(notices), 1)
                 self.assertEqual(await echo(second, "mine"), "mine")
@@ -181,7 +189,7 @@ class GameEnds(unittest.TestCase):
                 for how in ["exit", "crash"]:
                     with self.subTest(how=how):
                         page = await open_game(server)
-                        await page.send(0x40, how)
+                        await page.send(protocol.CHARACTERS, how)
                         seen = await page.until_closed()
                         self.assertEqual(seen[-1], bytes([GAME_ENDED]))
                         await eventually(lambda: not process_exists(game_pid(page)), "reaped")
@@ -228,7 +236,7 @@ class Limits(unittest.TestCase):
                 for size, expect in [(4097, "notice"), (70000, "close 1009")]:
                     with self.subTest(size=size):
                         page = await open_game(server)
-                        await page.send(0x40, b"k" * (size - 1))
+                        await page.send(protocol.CHARACTERS, b"k" * (size - 1))
                         seen = await page.until_closed()
                         if expect == "notice":
                             self.assertEqual(seen[-1][0], NOTICE)
@@ -245,11 +253,11 @@ class Limits(unittest.TestCase):
                 page = await open_game(server)
                 for k in range(5000):
                     try:
-                        await page.send(0x40, b"f")
+                        await page.send(protocol.CHARACTERS, b"f")
                     except websockets.ConnectionClosed:
                         break
                 seen = await page.until_closed()
-                echoes = [m for m in seen if m[0] == 0x3E]
+                echoes = [m for m in seen if m[0] == FAKE_INPUT]
                 self.assertLess(len(echoes), 5000)
                 self.assertEqual(seen[-1][0], NOTICE)
                 self.assertEqual(await echo(other, "calm"), "calm")
@@ -260,15 +268,19 @@ class Limits(unittest.TestCase):
                 page = await open_game(server)
                 sent = 300  # as fast as the client can: far more than 50 a second
                 for _ in range(sent):
-                    await page.send(0x40, b"r")
-                dropped = lambda: teacher_state(server)["games"][0]["keysDropped"]
-                echoes = 0
-                while echoes + dropped() < sent:
-                    await page.receive_type(0x3E)
-                    echoes += 1
-                self.assertGreater(dropped(), 0)
-                self.assertEqual(echoes + dropped(), sent)
-                self.assertEqual(await echo(page, "still open"), "still open")
+                    await page.send(protocol.CHARACTERS, b"r")
+                # A page message after the keys, never rate-limited: by its echo the server
+                # has taken every key before it and the game has echoed those it got.
+                await page.send(protocol.SIZE, b"\x00\x04\x00\x03\x64\x00")
+                _, seen = await page.receive_type(FAKE_PAGE_MESSAGE)
+                echoes = sum(m[0] == FAKE_INPUT for m in seen)
+                dropped = teacher_state(server)["games"][0]["keysDropped"]
+                self.assertGreater(dropped, 0)
+                self.assertEqual(echoes + dropped, sent)
+                # Still open (a key now could be dropped too: the bucket is empty).
+                await page.send(protocol.SIZE, b"\x00\x05\x00\x03\x64\x00")
+                message, _ = await page.receive_type(FAKE_PAGE_MESSAGE)
+                self.assertEqual(message[2:4], b"\x00\x05")
         run(body())
         run(body())
 
@@ -290,8 +302,8 @@ class Limits(unittest.TestCase):
                     refused = await Page.open(server, read_token=False)
                     seen = await refused.until_closed()
                     self.assertEqual(seen[0][0], NOTICE)
-                    self.assertNotIn(0x01, [m[0] for m in seen])
-                    await pages[0].send(0x40, "exit")
+                    self.assertNotIn(protocol.SCREEN, [m[0] for m in seen])
+                    await pages[0].send(protocol.CHARACTERS, "exit")
                     await pages[0].until_closed()
                     await eventually(lambda: teacher_state(server)["running"] == count - 1,
                                      "one game ended")
@@ -317,7 +329,7 @@ class Limits(unittest.TestCase):
                 self.assertEqual(kinds.count("refused"), 492)
                 for kind, page in results:
                     if page:
-                        await page.receive_type(0x01)
+                        await page.receive_type(protocol.SCREEN)
                         self.assertEqual(await echo(page, "ok"), "ok")
         run(body())
 
@@ -372,27 +384,40 @@ class Paths(unittest.TestCase):
 
 
 class Teacher(unittest.TestCase):
-    def test_the_token_guards_the_teachers_view(self):
-        with Server(SERVER, FAKE, ["--teacher-token", "s3cret"]) as server:
-            for path in ["/teacher", "/teacher/state", "/teacher/qr.svg", "/teacher?token=wrong",
-                         "/teacher?token=s3cre", "/teacher?token=s3cret0"]:
-                with self.subTest(path=path):
-                    self.assertEqual(get(server, path)[0].status, 403)
-            response, _ = get(server, "/teacher?token=s3cret")
-            self.assertEqual(response.status, 200)
-            cookie = response.getheader("Set-Cookie").split(";")[0]
-            self.assertEqual(teacher_state(server, {"Cookie": cookie})["running"], 0)
-            self.assertEqual(get(server, "/")[0].status, 200)  # the students' page stays open
-
-            async def feed():
+    def test_watching_is_open_and_the_games_need_the_token(self):
+        async def body():
+            with Server(SERVER, FAKE, ["--teacher-token", "s3cret"]) as server:
+                self.assertEqual(server.teacher_token, "s3cret")
+                for path in ["/teacher", "/teacher/state", "/teacher/qr.svg",
+                             "/teacher?token=wrong"]:
+                    with self.subTest(path=path):
+                        response, _ = get(server, path)
+                        self.assertEqual(response.status, 200)
+                        self.assertIsNone(response.getheader("Set-Cookie"))
+                page = await open_game(server)
+                for token in ["", "wrong", "s3cre", "s3cret0"]:
+                    with self.subTest(token=token):
+                        state = teacher_state(server, path="/teacher/state?token=" + token)
+                        self.assertEqual((state["running"], state["games"]), (1, []))
+                        self.assertFalse(state["lesson"]["controller"])
+                response, _ = get(server, "/teacher?token=s3cret")
+                self.assertEqual(response.status, 200)
+                cookie = response.getheader("Set-Cookie").split(";")[0]
+                state = teacher_state(server, {"Cookie": cookie})
+                self.assertEqual(state["games"][0]["address"], "127.0.0.1")
+                self.assertTrue(state["lesson"]["controller"])
+                self.assertEqual(get(server, "/")[0].status, 200)  # the students' page is open
                 url = f"ws://127.0.0.1:{server.port}/teacher/ws"
-                with self.assertRaises(websockets.InvalidStatusCode):
-                    await websockets.connect(url, origin=server.base, open_timeout=BOUND)
+                async with websockets.connect(url, origin=server.base,
+                                              open_timeout=BOUND) as watcher:
+                    state = json.loads(await asyncio.wait_for(watcher.recv(), BOUND))
+                    self.assertEqual(state["games"], [])
                 async with websockets.connect(url, origin=server.base, open_timeout=BOUND,
                                               extra_headers={"Cookie": cookie}) as teacher:
                     state = json.loads(await asyncio.wait_for(teacher.recv(), BOUND))
-                    self.assertEqual(state["running"], 0)
-            run(feed())
+                    self.assertEqual(len(state["games"]), 1)
+                await page.close()
+        run(body())
 
     def test_the_ranking_and_the_games_are_pushed_as_they_change(self):
         def write_ranking(folder, names):
@@ -406,7 +431,7 @@ class Teacher(unittest.TestCase):
         async def body():
             with Server(SERVER, FAKE) as server:
                 write_ranking(server.folder, [("ぴよたろう", 0)] * 10)
-                url = f"ws://127.0.0.1:{server.port}/teacher/ws"
+                url = f"ws://127.0.0.1:{server.port}/teacher/ws?token={server.teacher_token}"
                 async with websockets.connect(url, origin=server.base, open_timeout=BOUND) as teacher:
                     async def next_state(check):
                         while True:
@@ -431,15 +456,23 @@ class Privileges(unittest.TestCase):
     @unittest.skipUnless(os.geteuid() == 0, "needs root")
     def test_root_is_refused_without_a_user_and_drops_to_one(self):
         folder = os.path.realpath(__import__("tempfile").mkdtemp(prefix="classroom-"))
+        # The game runs as nobody, who may not reach the build tree (under a home of
+        # mode 0700): it is started from a copy in a folder everyone can enter.
+        games = os.path.realpath(__import__("tempfile").mkdtemp(prefix="classroom-game-"))
         try:
-            result = subprocess.run([SERVER, "--listen", "127.0.0.1:0", "--game", FAKE, folder],
+            unreachable = unreachable_by_others(games)
+            if unreachable:
+                self.skipTest(f"other users cannot enter {unreachable}, the temporary folder")
+            os.chmod(games, 0o755)
+            game = shutil.copy2(FAKE, games)
+            result = subprocess.run([SERVER, "--listen", "127.0.0.1:0", "--game", game, folder],
                                     capture_output=True, text=True, timeout=BOUND)
             self.assertEqual(result.returncode, 1)
             self.assertIn("--user", result.stderr)
             os.chown(folder, 65534, 65534)
 
             async def body():
-                with Server(SERVER, FAKE, folder=folder, user_args=["--user", "nobody"]) as server:
+                with Server(SERVER, game, folder=folder, user_args=["--user", "nobody"]) as server:
                     page = await open_game(server)
                     self.assertEqual(page.ready.split()[2], "65534")
                     with open(f"/proc/{server.process.pid}/status") as f:
@@ -447,7 +480,8 @@ class Privileges(unittest.TestCase):
                     self.assertIn("\nUid:\t65534\t65534\t65534\t65534\n", status)
             run(body())
         finally:
-            __import__("shutil").rmtree(folder, ignore_errors=True)
+            shutil.rmtree(folder, ignore_errors=True)
+            shutil.rmtree(games, ignore_errors=True)
 
 
 class Installed(unittest.TestCase):
@@ -460,7 +494,7 @@ class Installed(unittest.TestCase):
                         self.assertEqual(get(server, path)[0].status, 200)
                 page = await Page.open(server)
                 first = await page.receive()
-                self.assertEqual(first[0], 0x01)  # the installed game's first screen
+                self.assertEqual(first[0], protocol.SCREEN)  # the installed game's first screen
         run(body())
 
 

@@ -267,6 +267,31 @@ TEST_F(ImportOptionsTest, ReplacesACaseVariantOfTheSetInsteadOfAddingBesideIt) {
     EXPECT_FALSE(fileExists("QUIZ.Q"));
 }
 
+// A work folder others may write, planted in a shared folder with an intent that would put
+// its file over the set's questions, is told of and left alone; since it may be another
+// user's import cut short, nothing is written beside it.
+TEST_F(ImportOptionsTest, LeavesAWorkFolderOthersMayWriteAndSaysSo) {
+    writeQuestionSet("QUIZ", numberedRows("旧", 3));
+    const std::string questions = readFile("QUIZ.Q");
+    const std::string work = ".pekemaru-set-plant0";
+    std::filesystem::create_directories(work + "/new");
+    writeFile(work + "/new/EVIL", "planted\r\n");
+    using namespace std::string_literals;
+    writeFile(work + "/intent",
+              "pekemaru file group commit 1\0"
+              "1\0EVIL\0QUIZ.Q\0"
+              "0\0end\0"s);
+    ASSERT_EQ(::chmod(work.c_str(), 0777), 0);
+    writeFile("new.csv", csvRow("問1", "1"));
+    EXPECT_EQ(import({"new.csv", "OTHER"}), exitProblems) << out.str();
+    EXPECT_NE(out.str().find("./" + work + ": warning: this work folder of an import is another"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(readFile("QUIZ.Q"), questions);
+    EXPECT_EQ(readFile(work + "/new/EVIL"), "planted\r\n");
+    EXPECT_FALSE(fileExists("OTHER.Q"));
+}
+
 TEST(RoundTrip, ImportExportImportGivesTheSameBytes) {
     ScratchDirectory directory;
     // Characters whose code page 932 codes are easily mixed up, quotes, commas, spaces.

@@ -95,6 +95,7 @@ int checkCommand(const ToolFolder& folder, const std::string& typed, bool strict
     }
     CheckResult result = checkSet(inFolder(folder, name));
     placeInFiles(result.findings, result.set);
+    guard.reportLeftAlone(result.findings);
     if (!guard.finished()) {
         result.findings.error("unfinished-commit", directoryOf(inFolder(folder, name)),
                               unfinishedCommitMessage());

@@ -92,12 +92,15 @@ int exportCommand(const ToolFolder& folder, const std::string& typed, const std:
     const std::string set = inFolder(folder, name);
     CheckResult result;
     bool finished = true;
+    Findings folderFindings;
     {
         const FolderGuard guard(directoryOf(set));
         finished = guard.finished();
+        guard.reportLeftAlone(folderFindings);
         result = checkSet(set);
     }
     placeInFiles(result.findings, result.set);
+    result.findings.append(folderFindings);
     Findings& findings = result.findings;
     if (!finished) findings.error("unfinished-commit", directoryOf(set), unfinishedCommitMessage());
     bool exportable = result.set.loads && !name.empty() && finished;

@@ -293,6 +293,7 @@ int importCommand(const ToolFolder& folder, const std::string& tableName, const 
     // No other write of the folder's sets until this one is in place.
     const std::string setFolder = directoryOf(path);
     const FolderGuard guard(setFolder);
+    guard.reportLeftAlone(findings);
     if (!guard.finished()) {
         findings.error("unfinished-commit", setFolder, unfinishedCommitMessage());
         return finish(false);

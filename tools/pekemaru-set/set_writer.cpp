@@ -13,7 +13,16 @@ FolderGuard::FolderGuard(const std::string& folder) : lock_(folder) {
     // The game and other runs hold the lock only while they write or read a few files.
     while (!lock_.tryTake())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    finished_ = finishInterruptedCommits(folder, lock_.exclusive());
+    finished_ = finishInterruptedCommits(folder, lock_.exclusive(), &leftAlone_);
+}
+
+void FolderGuard::reportLeftAlone(Findings& findings) const {
+    for (const std::string& work : leftAlone_) {
+        findings.warning("work-folder-not-ours", work,
+                         tr("this work folder of an import is another user's, or others may "
+                            "write it, so it was left as it is: its owner finishes it by running "
+                            "pekemaru-set; remove it if nobody you trust made it"));
+    }
 }
 
 const char* unfinishedCommitMessage() {

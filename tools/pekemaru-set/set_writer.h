@@ -2,8 +2,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/folder_lock.h"
+#include "findings.h"
 
 namespace pekemaru::set_tool {
 
@@ -19,10 +21,13 @@ class FolderGuard {
     // False when an interrupted commit could not be finished: the folder's files may then
     // be a mix of two versions.
     bool finished() const { return finished_; }
+    // Warns of the work folders left alone as another user's (or writable by others).
+    void reportLeftAlone(Findings& findings) const;
 
   private:
     FolderLock lock_;
     bool finished_ = true;
+    std::vector<std::string> leftAlone_;
 };
 
 // What to say when an interrupted commit could not be finished.

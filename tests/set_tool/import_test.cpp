@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "child_process.h"
 #include "game_harness.h"
 #include "set_tool.h"
 
@@ -290,6 +291,33 @@ TEST_F(ImportOptionsTest, LeavesAWorkFolderOthersMayWriteAndSaysSo) {
     EXPECT_EQ(readFile("QUIZ.Q"), questions);
     EXPECT_EQ(readFile(work + "/new/EVIL"), "planted\r\n");
     EXPECT_FALSE(fileExists("OTHER.Q"));
+}
+
+// What is named as the table but is no file is refused at once, unread: a pipe without a
+// writer would hold the import in its open, a device would be read to the size limit.
+TEST_F(ImportOptionsTest, RefusesAPipeOrADeviceWithoutWaiting) {
+    ASSERT_EQ(::mkfifo("pipe.csv", 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", "zero.csv");
+    std::filesystem::create_directory("folder.csv");
+    struct Case {
+        const char* table;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"pipe.csv", "the table is not a file but a pipe"},
+                          Case{"zero.csv", "the table is not a file but a pipe"},
+                          Case{"folder.csv", "the table cannot be read: Is a directory"}}) {
+        SCOPED_TRACE(c.table);
+        const int result = runInChild([&] {
+            ::alarm(10);  // a wait in the open ends the child instead of the test
+            std::ostringstream report, usage;
+            const int status =
+                set_tool::runSetTool({"-C", ".", "import", c.table, "QUIZ"}, report, usage);
+            return status == exitProblems && report.str().find(c.reason) != std::string::npos ? 0
+                                                                                              : 1;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_FALSE(fileExists("QUIZ.Q"));
+    }
 }
 
 TEST(RoundTrip, ImportExportImportGivesTheSameBytes) {

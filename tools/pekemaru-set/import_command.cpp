@@ -198,6 +198,11 @@ std::optional<CheckResult> checkAsWritten(const std::vector<std::string>& conten
 }
 
 std::string unreadableReason(const TableFile& file) {
+    if (file.notRegular) {
+        return tr(
+            "the table is not a file but a pipe, a device or a socket, and was not "
+            "read: name the table's file");
+    }
     if (file.tooLarge) {
         return format(tr("the table is larger than %d MiB, far more than a set of 100 questions "
                          "takes: it is not a table of a set, and was not read further"),
@@ -236,7 +241,7 @@ int importCommand(const ToolFolder& folder, const std::string& tableName, const 
     }
     // Without the table's bytes, or with bytes in a wide encoding, there is nothing to read.
     const TableFile file = readTableFile(tableName);
-    if (file.error != 0 || file.tooLarge) {
+    if (file.error != 0 || file.tooLarge || file.notRegular) {
         findings.error("table-unreadable", tableName, unreadableReason(file));
         return finish(false);
     }

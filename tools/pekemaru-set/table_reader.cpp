@@ -2,6 +2,7 @@
 
 #include <csv.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,9 +84,25 @@ bool allEmpty(const std::vector<std::string>& cells) {
 
 TableFile readTableFile(const std::string& path) {
     TableFile file;
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a pipe or a device named as the table never holds the
+    // tool up; only a regular file is read, and that without O_NONBLOCK again.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         file.error = errno;
+        return file;
+    }
+    struct stat status {};
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (::fstat(descriptor, &status) != 0 || flags < 0 ||
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        file.error = errno;
+    } else if (S_ISDIR(status.st_mode)) {
+        file.error = EISDIR;
+    } else if (!S_ISREG(status.st_mode)) {
+        file.notRegular = true;
+    }
+    if (file.error != 0 || file.notRegular) {
+        ::close(descriptor);
         return file;
     }
     constexpr std::size_t chunk = 64 * 1024;

@@ -31,8 +31,9 @@ inline constexpr std::size_t maxTableBytes = 4 * 1024 * 1024;
 // A table file's bytes as read, up to maxTableBytes.
 struct TableFile {
     std::string bytes;
-    int error = 0;          // errno of a failure to open or read; 0 when read
-    bool tooLarge = false;  // the file goes on past maxTableBytes (it was not read further)
+    int error = 0;            // errno of a failure to open or read; 0 when read
+    bool tooLarge = false;    // the file goes on past maxTableBytes (it was not read further)
+    bool notRegular = false;  // a pipe, a device or a socket: not read at all
 };
 TableFile readTableFile(const std::string& path);
 

@@ -320,6 +320,40 @@ TEST_F(ImportOptionsTest, RefusesAPipeOrADeviceWithoutWaiting) {
     }
 }
 
+// A table with the same fault on each of thousands of lines: the first of each kind are
+// told in full and the rest counted, so that the report (and the memory holding it) stays
+// that of a few pages however many lines the hostile table has.
+TEST_F(ImportOptionsTest, ToldTheFirstOfAKindAndCountsTheRest) {
+    struct Case {
+        const char* label;
+        std::string line;
+        const char* kind;
+    };
+    constexpr int lines = 2500;
+    for (const Case& c : {Case{"a bad byte", "\xFF\n", "are neither UTF-8 nor code page 932"},
+                          Case{"a stray quote", "a\"\n", "a quote inside a cell"},
+                          Case{"a NUL", std::string("\0,,,,,,1\n", 9), "NUL byte"}}) {
+        SCOPED_TRACE(c.label);
+        std::string table;
+        for (int i = 0; i < lines; ++i)
+            table += c.line;
+        writeFile("hostile.csv", table);
+        out.str("");
+        EXPECT_EQ(import({"hostile.csv", "QUIZ"}), exitProblems);
+        const std::string report = out.str();
+        std::size_t told = 0;
+        for (std::size_t at = report.find(c.kind); at != std::string::npos;
+             at = report.find(c.kind, at + 1)) {
+            ++told;
+        }
+        EXPECT_EQ(told, 1000u);
+        EXPECT_NE(report.find("... and 1500 more problems of the kinds above, not listed"),
+                  std::string::npos)
+            << report.substr(report.size() - std::min<std::size_t>(report.size(), 400));
+        EXPECT_FALSE(fileExists("QUIZ.Q"));
+    }
+}
+
 TEST(RoundTrip, ImportExportImportGivesTheSameBytes) {
     ScratchDirectory directory;
     // Characters whose code page 932 codes are easily mixed up, quotes, commas, spaces.

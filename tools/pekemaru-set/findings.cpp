@@ -6,16 +6,27 @@
 
 namespace pekemaru::set_tool {
 
+void Findings::keep(Problem problem) {
+    auto at = perCode_.find(std::string_view(problem.code));
+    if (at == perCode_.end()) at = perCode_.emplace(problem.code, 0).first;
+    if (at->second >= keptPerCode) {
+        ++(problem.severity == Severity::Error ? omittedErrors_ : omittedWarnings_);
+        return;
+    }
+    ++at->second;
+    problems_.push_back(std::move(problem));
+}
+
 void Findings::add(Severity severity, const char* code, int file, int line, std::string text) {
-    problems_.push_back({severity, code, file, line, {}, std::move(text)});
+    keep({severity, code, file, line, {}, std::move(text)});
 }
 
 void Findings::error(const char* code, std::string where, std::string text, int row) {
-    problems_.push_back({Severity::Error, code, -1, 0, std::move(where), std::move(text), row});
+    keep({Severity::Error, code, -1, 0, std::move(where), std::move(text), row});
 }
 
 void Findings::warning(const char* code, std::string where, std::string text, int row) {
-    problems_.push_back({Severity::Warning, code, -1, 0, std::move(where), std::move(text), row});
+    keep({Severity::Warning, code, -1, 0, std::move(where), std::move(text), row});
 }
 
 void Findings::sortByRow() {
@@ -24,23 +35,33 @@ void Findings::sortByRow() {
 }
 
 void Findings::append(const Findings& other) {
-    problems_.insert(problems_.end(), other.problems_.begin(), other.problems_.end());
+    for (const Problem& problem : other.problems_)
+        keep(problem);
+    omittedErrors_ += other.omittedErrors_;
+    omittedWarnings_ += other.omittedWarnings_;
 }
 
 int Findings::errors() const {
-    return static_cast<int>(std::count_if(problems_.begin(), problems_.end(), [](const Problem& p) {
-        return p.severity == Severity::Error;
-    }));
+    return omittedErrors_ +
+           static_cast<int>(std::count_if(problems_.begin(), problems_.end(), [](const Problem& p) {
+               return p.severity == Severity::Error;
+           }));
 }
 
 int Findings::warnings() const {
-    return static_cast<int>(problems_.size()) - errors();
+    return static_cast<int>(problems_.size()) + omittedErrors_ + omittedWarnings_ - errors();
 }
 
 void Findings::print(std::ostream& out) const {
     for (const Problem& problem : problems_) {
         const char* kind = problem.severity == Severity::Error ? tr("error") : tr("warning");
         out << problem.where << ": " << kind << ": " << problem.text << '\n';
+    }
+    if (omitted() > 0) {
+        out << format(tr("... and %d more problems of the kinds above, not listed: mend those "
+                         "listed and check again"),
+                      omitted())
+            << '\n';
     }
 }
 

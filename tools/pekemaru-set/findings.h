@@ -1,7 +1,9 @@
 #pragma once
 
+#include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pekemaru::set_tool {
@@ -24,6 +26,12 @@ struct Problem {
     int row = 0;  // the table's row, for putting a table's problems in order (0: none)
 };
 
+// Of each kind (code), the first keptPerCode problems are kept in full and the rest only
+// counted: a hostile table with a fault on each of its million lines costs no more than
+// a few kinds' worth, and a set of 100 questions (eight files of at most a hundred-odd
+// lines) is always told whole.
+inline constexpr int keptPerCode = 1000;
+
 class Findings {
   public:
     void add(Severity severity, const char* code, int file, int line, std::string text);
@@ -31,20 +39,28 @@ class Findings {
     void warning(const char* code, std::string where, std::string text, int row = 0);
     void append(const Findings& other);
 
+    // Counted with those beyond keptPerCode.
     int errors() const;
     int warnings() const;
-    bool empty() const { return problems_.empty(); }
+    // The problems counted but not kept.
+    int omitted() const { return omittedErrors_ + omittedWarnings_; }
+    bool empty() const { return problems_.empty() && omitted() == 0; }
     std::vector<Problem>& problems() { return problems_; }
     const std::vector<Problem>& problems() const { return problems_; }
 
     // Puts the problems in the order of their rows, those of the whole table first.
     void sortByRow();
 
-    // One line per problem: "place: error: text".
+    // One line per problem: "place: error: text", and one for those not kept.
     void print(std::ostream& out) const;
 
   private:
+    void keep(Problem problem);
+
     std::vector<Problem> problems_;
+    std::map<std::string, int, std::less<>> perCode_;
+    int omittedErrors_ = 0;
+    int omittedWarnings_ = 0;
 };
 
 }  // namespace pekemaru::set_tool

@@ -32,6 +32,9 @@ bool hasDigit(std::string_view utf8) {
     return false;
 }
 
+// The table keeps the rows a set can take: a header, the questions and the one too many.
+static_assert(maxTableRows >= QuestionSet::questionRows + 2);
+
 // A header row names the columns: its answer cell holds no digit.
 bool isHeader(const TableRow& row) {
     return row.cells.size() == rowColumns && !hasDigit(row.cells[answerFileIndex]);

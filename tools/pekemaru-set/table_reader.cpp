@@ -18,23 +18,29 @@ namespace {
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
-// The lines of the table's bytes: CR LF, LF and CR each end one. (No byte of a code page
-// 932 character is a CR or an LF, so this holds for both encodings.)
-std::vector<std::string_view> splitLines(std::string_view bytes) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t end = bytes.find_first_of("\r\n", start);
+// The lines of the table's bytes, one after another: CR LF, LF and CR each end one. (No
+// byte of a code page 932 character is a CR or an LF, so this holds for both encodings.)
+// Lines are found as they are read, never all kept: a table of empty lines is millions.
+class Lines {
+  public:
+    explicit Lines(std::string_view bytes) : rest_(bytes) {}
+    bool next(std::string_view& line) {
+        if (rest_.empty()) return false;
+        const std::size_t end = rest_.find_first_of("\r\n");
         if (end == std::string_view::npos) {
-            lines.push_back(bytes.substr(start));
-            break;
+            line = rest_;
+            rest_ = {};
+            return true;
         }
-        lines.push_back(bytes.substr(start, end - start));
-        start =
-            end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+        line = rest_.substr(0, end);
+        rest_.remove_prefix(
+            end + (rest_[end] == '\r' && end + 1 < rest_.size() && rest_[end + 1] == '\n' ? 2 : 1));
+        return true;
     }
-    return lines;
-}
+
+  private:
+    std::string_view rest_;
+};
 
 // The cells of one line as libcsv gives them.
 struct LineParse {
@@ -175,28 +181,28 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
     } else if (!isUtf8(bytes)) {
         table.encoding = TableEncoding::Cp932;
     }
-    const std::vector<std::string_view> lines = splitLines(bytes);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int number = static_cast<int>(i) + 1;
+    Lines lines(bytes);
+    std::string_view line;
+    for (int number = 1; lines.next(line); ++number) {
         std::string text;
         if (table.encoding == TableEncoding::Cp932) {
-            if (const auto at = firstInvalidCp932(lines[i])) {
+            if (const auto at = firstInvalidCp932(line)) {
                 findings.error("table-encoding", tablePlace(tableName, number),
                                format(tr("the bytes %s are neither UTF-8 nor code page 932 "
                                          "(Shift_JIS): save the table as \"CSV UTF-8\""),
-                                      hexBytes(lines[i].substr(*at), 2).c_str()),
+                                      hexBytes(line.substr(*at), 2).c_str()),
                                number);
                 continue;
             }
-            if (hasNonAscii(lines[i]) && isUtf8(lines[i])) {
+            if (hasNonAscii(line) && isUtf8(line)) {
                 findings.error("table-mixed-encoding", tablePlace(tableName, number),
                                tr("this row is in UTF-8 but others are not: save the whole "
                                   "table in one encoding, best as \"CSV UTF-8\""),
                                number);
                 continue;
             }
-            text = platform::cp932ToUtf8(lines[i]);
-        } else if (!isUtf8(lines[i])) {
+            text = platform::cp932ToUtf8(line);
+        } else if (!isUtf8(line)) {
             // Only a table with a byte-order mark gets here: the mark says UTF-8.
             findings.error("table-encoding", tablePlace(tableName, number),
                            tr("the table starts with the byte-order mark of UTF-8, but this row "
@@ -204,7 +210,7 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
                            number);
             continue;
         } else {
-            text = std::string(lines[i]);
+            text = std::string(line);
         }
         if (text.empty()) continue;
         LineParse parse;
@@ -214,12 +220,13 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
             // The rows that continue the cell are part of it: skip up to the one whose
             // quote closes it. When none does, every later row would be this cell: the
             // rest of the table cannot be told apart into rows and cells, and is not read.
-            std::size_t closing = i + 1;
-            while (closing < lines.size() &&
-                   std::count(lines[closing].begin(), lines[closing].end(), '"') % 2 == 0) {
+            bool closed = false;
+            int closing = number;
+            while (!closed && lines.next(line)) {
                 ++closing;
+                closed = std::count(line.begin(), line.end(), '"') % 2 != 0;
             }
-            if (closing >= lines.size()) {
+            if (!closed) {
                 findings.error("unclosed-quote", tablePlace(tableName, number, column),
                                tr("the quote that opens this cell is never closed, so the rest "
                                   "of the table cannot be split into cells: it was not read; "
@@ -232,7 +239,7 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
                               "line break, since a line of a set cannot; put the text on one "
                               "line"),
                            number);
-            i = closing;
+            number = closing;
             continue;
         }
         if (result == LineResult::StrayQuote) {
@@ -251,7 +258,8 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
                            number);
         }
         if (allEmpty(parse.cells)) continue;
-        table.rows.push_back({number, std::move(parse.cells)});
+        if (table.rows.size() < maxTableRows)
+            table.rows.push_back({number, std::move(parse.cells)});
     }
     return table;
 }

@@ -19,9 +19,15 @@ struct TableRow {
 
 enum class TableEncoding { Utf8, Utf8WithMark, Cp932 };
 
+// A set holds at most 100 questions: with a row of headings and the row that is one too
+// many, no later row of a table can be part of a set, and none is kept (the faults of
+// reading them are still told).
+inline constexpr std::size_t maxTableRows = 102;
+
 struct Table {
     TableEncoding encoding = TableEncoding::Utf8;
-    std::vector<TableRow> rows;  // rows with at least one cell that is not empty
+    std::vector<TableRow> rows;  // rows with at least one cell that is not empty, up to
+                                 // maxTableRows
 };
 
 // Tables larger than this are refused unread: a set of 100 questions, each a screen row

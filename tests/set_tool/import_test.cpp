@@ -191,6 +191,22 @@ std::vector<ImportCase> importCases() {
          std::string("\xFF\xFEq\0,\0", 6),
          {},
          {"set.csv: error: the table is in UTF-16LE"}},
+        {"UTF-16BE without a byte-order mark",
+         "set.csv",
+         std::string("\0q\0,\0\r\0\n\0r\0,\0\r\0\n", 16),
+         {},
+         {"set.csv: error: the table is in UTF-16BE"}},
+        {"UTF-16LE without a byte-order mark, with a \"《\" (a byte 0A)",
+         "set.csv",
+         std::string("q\0,\0\x0A\x30\n\0", 8),
+         {},
+         {"set.csv: error: the table is in UTF-16LE"}},
+        {"a table of NUL cells, not UTF-16",
+         "set.csv",
+         std::string("\0,\0,\0,\0,\0,\0,\0\r\n", 15) + csvRow("問2", "1"),
+         {},
+         {"set.csv: row 1, column 1: error: the cell holds a NUL byte",
+          "set.csv: row 1, column 7: error: the cell holds a NUL byte"}},
     };
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "messages.h"
 #include "platform/codepage/cp932.h"
@@ -136,6 +137,33 @@ TableFile readTableFile(const std::string& path) {
     return file;
 }
 
+namespace {
+
+// Whether the bytes read as units of `width` bytes (UTF-16 or UTF-32) break their lines as
+// such a table does: whole units, and every line-end byte of them also found as a unit of
+// its own (CR as U+000D, LF as U+000A). A table of NUL cells has zero bytes in the same
+// places as UTF-16, but its CR LF fall across the units.
+bool unitsBreakLines(std::string_view bytes, std::size_t width, bool bigEndian) {
+    if (bytes.size() % width != 0) return false;
+    bool crUnit = false;
+    bool lfUnit = false;
+    for (std::size_t at = 0; at < bytes.size(); at += width) {
+        std::uint32_t unit = 0;
+        for (std::size_t i = 0; i < width; ++i) {
+            const auto byte =
+                static_cast<unsigned char>(bytes[at + (bigEndian ? i : width - 1 - i)]);
+            unit = unit << 8 | byte;
+        }
+        crUnit = crUnit || unit == '\r';
+        lfUnit = lfUnit || unit == '\n';
+    }
+    const bool crByte = bytes.find('\r') != std::string_view::npos;
+    const bool lfByte = bytes.find('\n') != std::string_view::npos;
+    return crUnit == crByte && lfUnit == lfByte;
+}
+
+}  // namespace
+
 std::string wideEncoding(std::string_view bytes) {
     if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return "UTF-32LE";
     if (bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return "UTF-32BE";
@@ -143,10 +171,13 @@ std::string wideEncoding(std::string_view bytes) {
     if (bytes.starts_with("\xFE\xFF")) return "UTF-16BE";
     if (bytes.size() < 4) return {};
     auto zero = [&](std::size_t i) { return bytes[i] == '\0'; };
-    if (!zero(0) && zero(1) && zero(2) && zero(3)) return "UTF-32LE";
-    if (zero(0) && zero(1) && zero(2) && !zero(3)) return "UTF-32BE";
-    if (!zero(0) && zero(1) && !zero(2) && zero(3)) return "UTF-16LE";
-    if (zero(0) && !zero(1) && zero(2) && !zero(3)) return "UTF-16BE";
+    const auto told = [&](const char* name, std::size_t width, bool bigEndian) {
+        return unitsBreakLines(bytes, width, bigEndian) ? std::string(name) : std::string();
+    };
+    if (!zero(0) && zero(1) && zero(2) && zero(3)) return told("UTF-32LE", 4, false);
+    if (zero(0) && zero(1) && zero(2) && !zero(3)) return told("UTF-32BE", 4, true);
+    if (!zero(0) && zero(1) && !zero(2) && zero(3)) return told("UTF-16LE", 2, false);
+    if (zero(0) && !zero(1) && zero(2) && !zero(3)) return told("UTF-16BE", 2, true);
     return {};
 }
 

@@ -44,7 +44,9 @@ struct TableFile {
 TableFile readTableFile(const std::string& path);
 
 // The encoding of a table in UTF-16 or UTF-32 ("UTF-32LE"), told by its byte-order mark or,
-// without one, by the zero bytes around its first characters; empty for other tables.
+// without one, by the zero bytes around its first characters when its line ends are of
+// that encoding too; empty for other tables (NUL bytes in a table are then found by row
+// and column).
 std::string wideEncoding(std::string_view bytes);
 
 // TSV for the names ending in .tsv or .tab, CSV for .csv; otherwise TSV when the first

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 
+#include "check_folder.h"
 #include "files/file_group_commit.h"
 #include "files/name_resolution.h"
 #include "game/texts.h"
@@ -176,28 +177,22 @@ class Importer {
 // temporary folder and loaded from there.
 std::optional<CheckResult> checkAsWritten(const std::vector<std::string>& contents,
                                           std::string& problem) {
-    std::error_code error;
-    std::string pattern = (std::filesystem::temp_directory_path(error) / "pekemaru-set-XXXXXX");
-    if (error || !::mkdtemp(pattern.data())) {
-        problem = std::strerror(errno);
+    const CheckFolder folder;
+    if (folder.path().empty()) {
+        problem = folder.problem();
         return std::nullopt;
     }
-    const std::string base = pattern + "/CHECK";
+    const std::string base = folder.path() + "/CHECK";
     const std::array<std::string, SetFileCount> names = setFileNames(base);
-    bool written = true;
-    for (int i = 0; i < SetFileCount && written; ++i) {
+    for (int i = 0; i < SetFileCount; ++i) {
         std::ofstream file(names[static_cast<std::size_t>(i)], std::ios::binary);
         file << contents[static_cast<std::size_t>(i)];
-        written = static_cast<bool>(file.flush());
+        if (!file.flush()) {
+            problem = std::strerror(errno);
+            return std::nullopt;
+        }
     }
-    std::optional<CheckResult> result;
-    if (written) {
-        result = checkSet(base);
-    } else {
-        problem = std::strerror(errno);
-    }
-    std::filesystem::remove_all(pattern, error);
-    return result;
+    return checkSet(base);
 }
 
 std::string unreadableReason(const TableFile& file) {

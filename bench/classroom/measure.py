@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, sys.argv[1])
-from classroom_support import Page, Server  # noqa: E402
+from classroom_support import Page, Server, protocol  # noqa: E402
 from scripted_player import Screen, title, write_question_set  # noqa: E402
 
 arguments = argparse.ArgumentParser()
@@ -99,7 +99,7 @@ async def classroom(folder):
         # Bytes of the web messages from the key that leaves the title to question 1.
         page, screen = pages[0], screens[0]
         counted, framed = screen.bytes_received, screen.wire_bytes
-        await page.send(0x40, " ")
+        await page.send(protocol.CHARACTERS, " ")
         from scripted_player import question
         await wait_screen(page, screen, question(1))
         print(f"bytes on the wire, title to question 1: web {screen.bytes_received - counted} "
@@ -107,7 +107,7 @@ async def classroom(folder):
         # A key's way through the server and the game without a browser: a scripted
         # page at set-name entry, where each key is echoed.
         page, screen = pages[1], screens[1]
-        await page.send(0x40, "F")
+        await page.send(protocol.CHARACTERS, "F")
         await wait_screen(page, screen, lambda s: s.line_input)
         await asyncio.sleep(0.5)
         while True:
@@ -118,7 +118,7 @@ async def classroom(folder):
         trips = []
         for _ in range(40):
             sent = time.perf_counter()
-            await page.send(0x40, "a" if len(trips) < 20 else "\b")
+            await page.send(protocol.CHARACTERS, "a" if len(trips) < 20 else "\b")
             await page.receive()
             trips.append((time.perf_counter() - sent) * 1000)
             while True:
@@ -225,7 +225,7 @@ WebSocket.prototype.addEventListener = function (type, listener, ...rest) {
   }, ...rest);
 };"""
 
-CELLS = 0x03
+CELLS = protocol.CELLS
 # Chromium's own record of its frames: for each, when its main-thread part was committed
 # to the compositor and when it was presented (the frame's pipeline reporter ends at its
 # presentation); a mark of the page's clock places the page's time stamps among them.

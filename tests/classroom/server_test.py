@@ -13,7 +13,9 @@ import unittest
 
 import websockets
 
-from classroom_support import (BOUND, GAME_ENDED, NOTICE, Page, Server, eventually, run)
+from classroom_support import (BOUND, FAKE_INPUT, FAKE_LARGEST, FAKE_PAGE_GONE,
+                               FAKE_PAGE_MESSAGE, FAKE_REDRAW, FAKE_SPAMMED, GAME_ENDED, NOTICE,
+                               TOKEN, Page, Server, eventually, protocol, run)
 
 SERVER = os.environ["CLASSROOM_SERVER"]
 FAKE = os.environ["CLASSROOM_FAKE_GAME"]
@@ -65,14 +67,14 @@ def game_pid(page):
 
 async def open_game(server, **kwargs):
     page = await Page.open(server, **kwargs)
-    ready, _ = await page.receive_type(0x01)
+    ready, _ = await page.receive_type(protocol.SCREEN)
     page.ready = ready[1:].decode()
     return page
 
 
 async def echo(page, text):
-    await page.send(0x40, text)
-    message, _ = await page.receive_type(0x3E)
+    await page.send(protocol.CHARACTERS, text)
+    message, _ = await page.receive_type(FAKE_INPUT)
     return message[2:].decode()
 
 
@@ -82,9 +84,9 @@ class Relaying(unittest.TestCase):
             with Server(SERVER, FAKE) as server:
                 page = await Page.open(server, read_token=False)
                 first = await page.receive()
-                self.assertEqual(first[0], 0x70)
+                self.assertEqual(first[0], TOKEN)
                 self.assertRegex(first[1:].decode(), "^[0-9a-f]{32}$")
-                ready, _ = await page.receive_type(0x01)
+                ready, _ = await page.receive_type(protocol.SCREEN)
                 self.assertTrue(ready.decode().endswith(os.path.realpath(server.folder)))
         run(body())
 
@@ -92,13 +94,13 @@ class Relaying(unittest.TestCase):
         async def body():
             with Server(SERVER, FAKE) as server:
                 page = await open_game(server)
-                for type_, payload in [(0x40, "1"), (0x41, b"\x02\x01"), (0x42, "ぴよ")]:
+                for type_, payload in [(protocol.CHARACTERS, "1"), (protocol.KEY, b"\x02\x01"), (protocol.COMPOSED, "ぴよ")]:
                     await page.send(type_, payload)
-                    message, _ = await page.receive_type(0x3E)
+                    message, _ = await page.receive_type(FAKE_INPUT)
                     self.assertEqual(message[1:], bytes([type_]) + (
                         payload.encode() if isinstance(payload, str) else payload))
-                await page.send(0x50, b"\x00\x04\x00\x03\x64\x00")
-                message, _ = await page.receive_type(0x3C)
+                await page.send(protocol.SIZE, b"\x00\x04\x00\x03\x64\x00")
+                message, _ = await page.receive_type(FAKE_PAGE_MESSAGE)
                 self.assertEqual(message[1:], b"\x50\x00\x04\x00\x03\x64\x00")
         run(body())
 
@@ -106,8 +108,8 @@ class Relaying(unittest.TestCase):
         async def body():
             with Server(SERVER, FAKE) as server:
                 page = await open_game(server)
-                await page.send(0x40, "big")
-                message, _ = await page.receive_type(0x3F)
+                await page.send(protocol.CHARACTERS, "big")
+                message, _ = await page.receive_type(FAKE_LARGEST)
                 self.assertEqual(len(message), 65536)
         run(body())
 
@@ -120,8 +122,8 @@ class Relaying(unittest.TestCase):
                 await page.socket.send("text frame")
                 # The next echo is of the next real key: nothing forged reached the game.
                 self.assertEqual(await echo(page, "after"), "after")
-                await page.send(0x40, "x")
-                message, seen = await page.receive_type(0x3E)
+                await page.send(protocol.CHARACTERS, "x")
+                message, seen = await page.receive_type(FAKE_INPUT)
                 self.assertEqual(len(seen), 1)
         run(body())
 
@@ -136,8 +138,8 @@ class Holding(unittest.TestCase):
                 await eventually(lambda: teacher_state(server)["held"] == 1, "game held")
                 again = await Page.open(server, token=page.token)
                 self.assertEqual(again.token, page.token)
-                redraw, seen = await again.receive_type(0x3D)
-                self.assertNotIn(0x01, [m[0] for m in seen])  # no new game started
+                redraw, seen = await again.receive_type(FAKE_REDRAW)
+                self.assertNotIn(protocol.SCREEN, [m[0] for m in seen])  # no new game started
                 self.assertEqual(await echo(again, "k"), "k")
                 self.assertTrue(process_exists(pid))
                 self.assertEqual(teacher_state(server)["running"], 1)
@@ -148,7 +150,7 @@ class Holding(unittest.TestCase):
             with Server(SERVER, FAKE) as server:
                 first = await open_game(server)
                 second = await Page.open(server, token=first.token)
-                await second.receive_type(0x3D)
+                await second.receive_type(FAKE_REDRAW)
                 notices = [m for m in await first.until_closed() if m[0] == NOTICE]
                 self.assertEqual(len(notices), 1)
                 self.assertEqual(await echo(second, "mine"), "mine")
@@ -181,7 +183,7 @@ class GameEnds(unittest.TestCase):
                 for how in ["exit", "crash"]:
                     with self.subTest(how=how):
                         page = await open_game(server)
-                        await page.send(0x40, how)
+                        await page.send(protocol.CHARACTERS, how)
                         seen = await page.until_closed()
                         self.assertEqual(seen[-1], bytes([GAME_ENDED]))
                         await eventually(lambda: not process_exists(game_pid(page)), "reaped")
@@ -228,7 +230,7 @@ class Limits(unittest.TestCase):
                 for size, expect in [(4097, "notice"), (70000, "close 1009")]:
                     with self.subTest(size=size):
                         page = await open_game(server)
-                        await page.send(0x40, b"k" * (size - 1))
+                        await page.send(protocol.CHARACTERS, b"k" * (size - 1))
                         seen = await page.until_closed()
                         if expect == "notice":
                             self.assertEqual(seen[-1][0], NOTICE)
@@ -245,11 +247,11 @@ class Limits(unittest.TestCase):
                 page = await open_game(server)
                 for k in range(5000):
                     try:
-                        await page.send(0x40, b"f")
+                        await page.send(protocol.CHARACTERS, b"f")
                     except websockets.ConnectionClosed:
                         break
                 seen = await page.until_closed()
-                echoes = [m for m in seen if m[0] == 0x3E]
+                echoes = [m for m in seen if m[0] == FAKE_INPUT]
                 self.assertLess(len(echoes), 5000)
                 self.assertEqual(seen[-1][0], NOTICE)
                 self.assertEqual(await echo(other, "calm"), "calm")
@@ -260,11 +262,11 @@ class Limits(unittest.TestCase):
                 page = await open_game(server)
                 sent = 300  # as fast as the client can: far more than 50 a second
                 for _ in range(sent):
-                    await page.send(0x40, b"r")
+                    await page.send(protocol.CHARACTERS, b"r")
                 dropped = lambda: teacher_state(server)["games"][0]["keysDropped"]
                 echoes = 0
                 while echoes + dropped() < sent:
-                    await page.receive_type(0x3E)
+                    await page.receive_type(FAKE_INPUT)
                     echoes += 1
                 self.assertGreater(dropped(), 0)
                 self.assertEqual(echoes + dropped(), sent)
@@ -290,8 +292,8 @@ class Limits(unittest.TestCase):
                     refused = await Page.open(server, read_token=False)
                     seen = await refused.until_closed()
                     self.assertEqual(seen[0][0], NOTICE)
-                    self.assertNotIn(0x01, [m[0] for m in seen])
-                    await pages[0].send(0x40, "exit")
+                    self.assertNotIn(protocol.SCREEN, [m[0] for m in seen])
+                    await pages[0].send(protocol.CHARACTERS, "exit")
                     await pages[0].until_closed()
                     await eventually(lambda: teacher_state(server)["running"] == count - 1,
                                      "one game ended")
@@ -317,7 +319,7 @@ class Limits(unittest.TestCase):
                 self.assertEqual(kinds.count("refused"), 492)
                 for kind, page in results:
                     if page:
-                        await page.receive_type(0x01)
+                        await page.receive_type(protocol.SCREEN)
                         self.assertEqual(await echo(page, "ok"), "ok")
         run(body())
 
@@ -460,7 +462,7 @@ class Installed(unittest.TestCase):
                         self.assertEqual(get(server, path)[0].status, 200)
                 page = await Page.open(server)
                 first = await page.receive()
-                self.assertEqual(first[0], 0x01)  # the installed game's first screen
+                self.assertEqual(first[0], protocol.SCREEN)  # the installed game's first screen
         run(body())
 
 

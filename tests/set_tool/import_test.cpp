@@ -370,6 +370,31 @@ TEST_F(ImportOptionsTest, ToldTheFirstOfAKindAndCountsTheRest) {
     }
 }
 
+// For scripts: one JSON object per problem, each with its row and column, and the outcome.
+TEST_F(ImportOptionsTest, ReportsAsJsonOneObjectPerProblem) {
+    writeFile("five.csv", csvRow("問1", "1") + csvRow("問2", "6") +
+                              "問3,1. 𠮷,2. い,3. う,4. え,5. お,1\r\n" +
+                              csvRow(std::string(61, 'x'), "1") + csvRow("問\"5\"", "1") +
+                              csvRow(std::string("問\0六", 7), "1"));
+    EXPECT_EQ(import({"--format=json", "five.csv", "QUIZ"}), exitProblems);
+    std::vector<std::string> lines;
+    std::istringstream report(out.str());
+    for (std::string line; std::getline(report, line);)
+        lines.push_back(line);
+    const std::vector<std::string> starts = {
+        R"({"severity":"error","code":"bad-answer","place":"five.csv: row 2, column 7","row":2,"column":7,"text":"the answer is \"6\": )",
+        R"({"severity":"error","code":"not-in-cp932","place":"five.csv: row 3, column 2","row":3,"column":2,"text":"the character \"𠮷\" )",
+        R"({"severity":"error","code":"too-wide","place":"five.csv: row 4, column 1","row":4,"column":1,"text":"the question is 61 cells wide)",
+        R"({"severity":"error","code":"stray-quote","place":"five.csv: row 5, column 1","row":5,"column":1,"text":")",
+        R"({"severity":"error","code":"nul-in-cell","place":"five.csv: row 6, column 1","row":6,"column":1,"text":")",
+        R"({"summary":"QUIZ: nothing written"})"};
+    ASSERT_EQ(lines.size(), starts.size()) << out.str();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i].starts_with(starts[i])) << lines[i];
+        EXPECT_TRUE(lines[i].ends_with("\"}")) << lines[i];
+    }
+}
+
 TEST(RoundTrip, ImportExportImportGivesTheSameBytes) {
     ScratchDirectory directory;
     // Characters whose code page 932 codes are easily mixed up, quotes, commas, spaces.

@@ -113,7 +113,7 @@ int exportCommand(const ToolFolder& folder, const std::string& typed, const std:
     }
     if (!exportable) {
         findings.print(report);
-        report << format(tr("%s: nothing written"), tableName.c_str()) << '\n';
+        printSummary(report, format(tr("%s: nothing written"), tableName.c_str()));
         return exitProblems;
     }
 
@@ -135,7 +135,8 @@ int exportCommand(const ToolFolder& folder, const std::string& typed, const std:
                 findings.warning("code-changes", tablePlace(tableName, r + 2, c + 1),
                                  tr("a character here has two codes in code page 932; import "
                                     "writes it with the standard one, so the file will differ "
-                                    "from this one in that byte pair"));
+                                    "from this one in that byte pair"),
+                                 r + 2, c + 1);
             }
             table += (c ? "," : "") + quoted(text);
         }
@@ -157,7 +158,7 @@ int exportCommand(const ToolFolder& folder, const std::string& typed, const std:
         return exitProblems;
     }
     findings.print(report);
-    report << format(tr("%1$s: written, %2$d questions"), tableName.c_str(), rows) << '\n';
+    printSummary(report, format(tr("%1$s: written, %2$d questions"), tableName.c_str(), rows));
     return exitFine;  // warnings or not, the table is written
 }
 

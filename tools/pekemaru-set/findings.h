@@ -12,6 +12,16 @@ namespace pekemaru::set_tool {
 // but not as its author is likely to expect.
 enum class Severity { Error, Warning };
 
+// How reports are written: lines of text for people ("place: error: text"), or one JSON
+// object per line for scripts.
+enum class ReportFormat { Text, Json };
+void setReportFormat(ReportFormat format);
+ReportFormat reportFormat();
+
+// A line of a report that is not a problem (what was done, a hint): the text itself, or
+// {"summary": text} in JSON.
+void printSummary(std::ostream& out, const std::string& text);
+
 // One problem. `file` is the index of the set file it concerns (0 question, 1 to 5 the
 // choices, 6 answer, 7 count; -1 none) and `line` its line (0: the whole file); `where`
 // is the place as printed, filled in by whoever knows how to name it (file and line, or
@@ -23,7 +33,8 @@ struct Problem {
     int line = 0;
     std::string where;
     std::string text;
-    int row = 0;  // the table's row, for putting a table's problems in order (0: none)
+    int row = 0;     // the table's row, for putting a table's problems in order (0: none)
+    int column = 0;  // the table's column from 1 (0: the whole row or none)
 };
 
 // Of each kind (code), the first keptPerCode problems are kept in full and the rest only
@@ -35,8 +46,9 @@ inline constexpr int keptPerCode = 1000;
 class Findings {
   public:
     void add(Severity severity, const char* code, int file, int line, std::string text);
-    void error(const char* code, std::string where, std::string text, int row = 0);
-    void warning(const char* code, std::string where, std::string text, int row = 0);
+    void error(const char* code, std::string where, std::string text, int row = 0, int column = 0);
+    void warning(const char* code, std::string where, std::string text, int row = 0,
+                 int column = 0);
     void append(const Findings& other);
 
     // Counted with those beyond keptPerCode.
@@ -51,7 +63,10 @@ class Findings {
     // Puts the problems in the order of their rows, those of the whole table first.
     void sortByRow();
 
-    // One line per problem: "place: error: text", and one for those not kept.
+    // One line per problem: "place: error: text", and one for those not kept; in JSON one
+    // object per problem ({"severity", "code", "place", "row", "column", "line", "text"}, the
+    // numbers only where known, "line" only for a set's files) and {"code": "not-listed", "count",
+    // "text"}.
     void print(std::ostream& out) const;
 
   private:

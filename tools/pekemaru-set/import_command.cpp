@@ -103,6 +103,7 @@ class Importer {
             } else if (problem.file >= 0 && problem.line > 0 &&
                        problem.line <= static_cast<int>(rowNumbers_.size())) {
                 problem.row = rowNumbers_[static_cast<std::size_t>(problem.line - 1)];
+                problem.column = problem.file + 1;
                 problem.where = tablePlace(table_, problem.row, problem.file + 1);
             } else {
                 problem.where = table_;
@@ -136,7 +137,7 @@ class Importer {
                             format(tr("the answer is \"%s\": write the number of the right "
                                       "choice, one half-width digit from 1 to 5"),
                                    row.cells[answerFileIndex].c_str()),
-                            row.number);
+                            row.number, answerFileIndex + 1);
             answer = "1";
         }
         converted[answerFileIndex] = answer;
@@ -159,7 +160,7 @@ class Importer {
                               "page 932 (Shift_JIS), which the game uses: replace it"),
                            std::string(rest.substr(0, static_cast<std::size_t>(c.length))).c_str(),
                            static_cast<unsigned>(c.character)),
-                    row.number);
+                    row.number, column + 1);
             }
             out += bytes.empty() ? standIn : bytes;
             rest.remove_prefix(static_cast<std::size_t>(c.length));
@@ -219,7 +220,7 @@ int importCommand(const ToolFolder& folder, const std::string& tableName, const 
         findings.sortByRow();
         findings.print(out);
         if (!written) {
-            out << format(tr("%s: nothing written"), typed.c_str()) << '\n';
+            printSummary(out, format(tr("%s: nothing written"), typed.c_str()));
             return exitProblems;
         }
         return exitFine;
@@ -321,9 +322,8 @@ int importCommand(const ToolFolder& folder, const std::string& tableName, const 
     }
     findings.sortByRow();
     findings.print(out);
-    out << format(tr("%1$s: written in %2$s, %3$d questions"), typed.c_str(), folder.path.c_str(),
-                  importer.rows())
-        << '\n';
+    printSummary(out, format(tr("%1$s: written in %2$s, %3$d questions"), typed.c_str(),
+                             folder.path.c_str(), importer.rows()));
     return exitFine;
 }
 

@@ -262,14 +262,14 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
                                tr("the quote that opens this cell is never closed, so the rest "
                                   "of the table cannot be split into cells: it was not read; "
                                   "close the quote"),
-                               number);
+                               number, column);
                 break;
             }
             findings.error("line-break-in-cell", tablePlace(tableName, number, column),
                            tr("the quoted cell does not end on this row: a cell cannot hold a "
                               "line break, since a line of a set cannot; put the text on one "
                               "line"),
-                           number);
+                           number, column);
             number = closing;
             continue;
         }
@@ -277,7 +277,7 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
             findings.error("stray-quote", tablePlace(tableName, number, column),
                            tr("a quote inside a cell that does not start with one: put the "
                               "whole cell in quotes and double the quote (\"\")"),
-                           number);
+                           number, column);
             continue;
         }
         // A NUL byte is reported and taken out, so that the rest of the row is still checked.
@@ -286,7 +286,7 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
             findings.error("nul-in-cell", tablePlace(tableName, number, static_cast<int>(c) + 1),
                            tr("the cell holds a NUL byte (00), which would end the text there "
                               "for the game: remove it"),
-                           number);
+                           number, static_cast<int>(c) + 1);
         }
         if (allEmpty(parse.cells)) continue;
         if (table.rows.size() < maxTableRows)

@@ -2,11 +2,12 @@
 #include "game/question_loading.h"
 #include "messages.h"
 #include "platform/codepage/cp932.h"
-#include "set_check.h"
+#include "report.h"
 #include "set_names.h"
 #include "set_tool.h"
-#include "set_writer.h"
-#include "text_rules.h"
+#include "sets/set_check.h"
+#include "sets/set_writer.h"
+#include "sets/text_rules.h"
 
 namespace pekemaru::set_tool {
 
@@ -42,8 +43,8 @@ bool endsInQuestionExtension(std::string_view name) {
 void reportNameError(std::ostream& out, const std::string& typed, const char* code,
                      std::string text) {
     Findings findings;
-    findings.error(code, typed, std::move(text));
-    findings.print(out);
+    findings.error(code, typed, verbatim(std::move(text)));
+    printFindings(findings, out);
 }
 
 // No file of the set is in the folder: one line that says so, and the sets it may be.
@@ -91,12 +92,12 @@ int checkCommand(const ToolFolder& folder, const std::string& typed, bool strict
         name.resize(name.size() - 2);
         nameFindings.warning(
             "name-with-extension", typed,
-            format(tr("the game adds the extensions itself: this is the set %1$s; type %1$s "
-                      "at the game's set-name prompt"),
-                   platform::cp932ToUtf8(name).c_str()));
+            Message{N_("the game adds the extensions itself: this is the set %1$s; type %1$s "
+                       "at the game's set-name prompt"),
+                    {platform::cp932ToUtf8(name)}});
     }
     const std::string shownName = platform::cp932ToUtf8(name);
-    nameFindings.print(out);
+    printFindings(nameFindings, out);
     if (name.find_first_of("*?") == std::string::npos && !anySetFile(inFolder(folder, name))) {
         return reportNoSuchSet(folder, shownName, name, out);
     }
@@ -107,7 +108,7 @@ int checkCommand(const ToolFolder& folder, const std::string& typed, bool strict
         result.findings.error("unfinished-commit", directoryOf(inFolder(folder, name)),
                               unfinishedCommitMessage());
     }
-    result.findings.print(out);
+    printFindings(result.findings, out);
     const int errors = result.findings.errors();
     const int warnings = result.findings.warnings() + nameFindings.warnings();
     if (errors > 0) {

@@ -1,8 +1,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "findings.h"
 #include "messages.h"
+#include "report.h"
 #include "set_tool.h"
 #include "tool_folder.h"
 

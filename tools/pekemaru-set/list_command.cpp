@@ -9,10 +9,11 @@
 #include "game/texts.h"
 #include "messages.h"
 #include "platform/codepage/cp932.h"
-#include "set_check.h"
+#include "report.h"
 #include "set_names.h"
 #include "set_tool.h"
-#include "set_writer.h"
+#include "sets/set_check.h"
+#include "sets/set_writer.h"
 
 namespace pekemaru::set_tool {
 

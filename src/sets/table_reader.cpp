@@ -1,4 +1,4 @@
-#include "table_reader.h"
+#include "sets/table_reader.h"
 
 #include <csv.h>
 #include <fcntl.h>
@@ -9,11 +9,10 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "messages.h"
 #include "platform/codepage/cp932.h"
-#include "text_rules.h"
+#include "sets/text_rules.h"
 
-namespace pekemaru::set_tool {
+namespace pekemaru::sets {
 
 namespace {
 
@@ -181,12 +180,6 @@ std::string wideEncoding(std::string_view bytes) {
     return {};
 }
 
-std::string tablePlace(const std::string& tableName, int row, int column) {
-    if (column > 0)
-        return format(tr("%1$s: row %2$d, column %3$d"), tableName.c_str(), row, column);
-    return format(tr("%1$s: row %2$d"), tableName.c_str(), row);
-}
-
 Delimiter delimiterFor(std::string_view fileName, std::string_view bytes) {
     auto endsWith = [&](std::string_view suffix) {
         if (fileName.size() < suffix.size()) return false;
@@ -218,27 +211,30 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
         std::string text;
         if (table.encoding == TableEncoding::Cp932) {
             if (const auto at = firstInvalidCp932(line)) {
-                findings.error("table-encoding", tablePlace(tableName, number),
-                               format(tr("the bytes %s are neither UTF-8 nor code page 932 "
-                                         "(Shift_JIS): save the table as \"CSV UTF-8\""),
-                                      hexBytes(line.substr(*at), 2).c_str()),
+                findings.error("table-encoding", tableName,
+                               Message{N_("the bytes %s are neither UTF-8 nor code page 932 "
+                                          "(Shift_JIS): save the table as \"CSV UTF-8\""),
+                                       {hexBytes(line.substr(*at), 2)}},
                                number);
                 continue;
             }
             if (hasNonAscii(line) && isUtf8(line)) {
-                findings.error("table-mixed-encoding", tablePlace(tableName, number),
-                               tr("this row is in UTF-8 but others are not: save the whole "
-                                  "table in one encoding, best as \"CSV UTF-8\""),
+                findings.error("table-mixed-encoding", tableName,
+                               Message{N_("this row is in UTF-8 but others are not: save the whole "
+                                          "table in one encoding, best as \"CSV UTF-8\""),
+                                       {}},
                                number);
                 continue;
             }
             text = platform::cp932ToUtf8(line);
         } else if (!isUtf8(line)) {
             // Only a table with a byte-order mark gets here: the mark says UTF-8.
-            findings.error("table-encoding", tablePlace(tableName, number),
-                           tr("the table starts with the byte-order mark of UTF-8, but this row "
-                              "is not UTF-8: save the table as \"CSV UTF-8\" again"),
-                           number);
+            findings.error(
+                "table-encoding", tableName,
+                Message{N_("the table starts with the byte-order mark of UTF-8, but this row "
+                           "is not UTF-8: save the table as \"CSV UTF-8\" again"),
+                        {}},
+                number);
             continue;
         } else {
             text = std::string(line);
@@ -258,35 +254,42 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
                 closed = std::count(line.begin(), line.end(), '"') % 2 != 0;
             }
             if (!closed) {
-                findings.error("unclosed-quote", tablePlace(tableName, number, column),
-                               tr("the quote that opens this cell is never closed, so the rest "
-                                  "of the table cannot be split into cells: it was not read; "
-                                  "close the quote"),
-                               number, column);
+                findings.error(
+                    "unclosed-quote", tableName,
+                    Message{N_("the quote that opens this cell is never closed, so the rest "
+                               "of the table cannot be split into cells: it was not read; "
+                               "close the quote"),
+                            {}},
+                    number, column);
                 break;
             }
-            findings.error("line-break-in-cell", tablePlace(tableName, number, column),
-                           tr("the quoted cell does not end on this row: a cell cannot hold a "
-                              "line break, since a line of a set cannot; put the text on one "
-                              "line"),
-                           number, column);
+            findings.error(
+                "line-break-in-cell", tableName,
+                Message{N_("the quoted cell does not end on this row: a cell cannot hold a "
+                           "line break, since a line of a set cannot; put the text on one "
+                           "line"),
+                        {}},
+                number, column);
             number = closing;
             continue;
         }
         if (result == LineResult::StrayQuote) {
-            findings.error("stray-quote", tablePlace(tableName, number, column),
-                           tr("a quote inside a cell that does not start with one: put the "
-                              "whole cell in quotes and double the quote (\"\")"),
+            findings.error("stray-quote", tableName,
+                           Message{N_("a quote inside a cell that does not start with one: put the "
+                                      "whole cell in quotes and double the quote (\"\")"),
+                                   {}},
                            number, column);
             continue;
         }
         // A NUL byte is reported and taken out, so that the rest of the row is still checked.
         for (std::size_t c = 0; c < parse.cells.size(); ++c) {
             if (std::erase(parse.cells[c], '\0') == 0) continue;
-            findings.error("nul-in-cell", tablePlace(tableName, number, static_cast<int>(c) + 1),
-                           tr("the cell holds a NUL byte (00), which would end the text there "
-                              "for the game: remove it"),
-                           number, static_cast<int>(c) + 1);
+            findings.error(
+                "nul-in-cell", tableName,
+                Message{N_("the cell holds a NUL byte (00), which would end the text there "
+                           "for the game: remove it"),
+                        {}},
+                number, static_cast<int>(c) + 1);
         }
         if (allEmpty(parse.cells)) continue;
         if (table.rows.size() < maxTableRows)
@@ -295,4 +298,4 @@ Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& 
     return table;
 }
 
-}  // namespace pekemaru::set_tool
+}  // namespace pekemaru::sets

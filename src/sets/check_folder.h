@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace pekemaru::set_tool {
+namespace pekemaru::sets {
 
 // The private temporary folder where an import writes the set to check it as the game will
 // load it. Its name holds the process that made it
@@ -28,4 +28,4 @@ class CheckFolder {
 // Removes from `temporary` the check folders of runs that have ended.
 void sweepCheckFolders(const std::string& temporary);
 
-}  // namespace pekemaru::set_tool
+}  // namespace pekemaru::sets

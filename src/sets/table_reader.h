@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "findings.h"
+#include "sets/findings.h"
 
-namespace pekemaru::set_tool {
+namespace pekemaru::sets {
 
 enum class Delimiter { Comma, Tab };
 
@@ -56,12 +56,9 @@ Delimiter delimiterFor(std::string_view fileName, std::string_view bytes);
 // Reads the rows of a CSV (RFC 4180 quoting) or TSV table. The bytes are UTF-8 with or
 // without a byte-order mark, or else code page 932: valid UTF-8 is taken as UTF-8. A cell
 // cannot hold a line break (a line of a set cannot); that, broken quoting and bytes of
-// neither encoding and NUL bytes are reported in `findings`, placed as "TABLE: row N[, column C]",
-// and the row is left out. `tableName` (UTF-8) names the table in them.
+// neither encoding and NUL bytes are reported in `findings`, by row and column, and the row
+// is left out. `tableName` (UTF-8) names the table in them.
 Table readTable(std::string_view bytes, Delimiter delimiter, const std::string& tableName,
                 Findings& findings);
 
-// Where a problem of a table lies, for messages: "TABLE: row N" or with ", column C".
-std::string tablePlace(const std::string& tableName, int row, int column = 0);
-
-}  // namespace pekemaru::set_tool
+}  // namespace pekemaru::sets

@@ -1,4 +1,4 @@
-#include "check_folder.h"
+#include "sets/check_folder.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 
 #include "files/process_mark.h"
 
-namespace pekemaru::set_tool {
+namespace pekemaru::sets {
 
 namespace {
 
@@ -100,4 +100,4 @@ CheckFolder::~CheckFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace pekemaru::set_tool
+}  // namespace pekemaru::sets

@@ -13,6 +13,7 @@
 #include "classroom/game_session.h"
 #include "classroom/http_connection.h"
 #include "classroom/ranking_watch.h"
+#include "classroom/set_routes.h"
 #include "classroom/static_files.h"
 
 namespace pekemaru::classroom {
@@ -49,6 +50,9 @@ class ClassroomServer final : public SessionOwner {
     void openTeacherFeed(const std::shared_ptr<HttpConnection>& connection, Request&& request);
     void startGameFor(const std::shared_ptr<PageLink>& page, const std::string& address);
     bool teacherAllowed(const Request& request, const std::string& queryToken) const;
+    // The teacher's sets change the room's folder: a token of the teacher's and the
+    // teacher's own page only.
+    bool mayChangeSets(const Request& request) const;
     std::shared_ptr<GameSession> sessionWithToken(const std::string& token) const;
     std::string teacherState() const;
     void pushTeacherState();
@@ -68,6 +72,7 @@ class ClassroomServer final : public SessionOwner {
     asio::steady_timer teacherPush_;
     ChildReaper reaper_;
     RankingWatch ranking_;
+    SetRoutes sets_;
     std::map<int, std::shared_ptr<GameSession>> sessions_;
     std::vector<std::shared_ptr<PageLink>> teachers_;
     std::shared_ptr<int> connections_;  // its use count: the connections open

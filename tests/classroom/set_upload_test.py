@@ -1,0 +1,140 @@
+"""The teacher's sets through the server: a table uploaded is checked by the set tool in a
+child process, every fault told at once by row and column, and imported as the room's set
+only when it has none; only the teacher's own page with the token may do either."""
+
+import http.client
+import json
+import os
+import socket
+import unittest
+import urllib.parse
+
+from classroom_support import BOUND, Server
+
+SERVER = os.environ["CLASSROOM_SERVER"]
+FAKE = os.environ["CLASSROOM_FAKE_GAME"]
+TOKEN = "s3cret"
+CHOICES = ",1. あ,2. い,3. う,4. え,5. お,"
+
+
+def row(question, answer):
+    return question + CHOICES + answer + "\r\n"
+
+
+MENDED = ("問題,選択肢1,選択肢2,選択肢3,選択肢4,選択肢5,正解\r\n" + row("日本の首都は？", "2") +
+          row("一足す一は？", "3") + row("富士山の高さは？", "1")).encode()
+# Three faults: an answer of 6 (row 2, column 7), a short row (row 3), a stray quote (row 4,
+# column 1).
+THREE_FAULTS = (row("問1", "1") + row("問2", "6") + "問3,1. あ\r\n" + row('問"4"', "1")).encode()
+
+
+def post(server, route, body, query=None, token=TOKEN, origin=True, language="ja"):
+    query = dict(query or {})
+    if token:
+        query["token"] = token
+    path = f"/teacher/set/{route}?" + urllib.parse.urlencode(query)
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=BOUND)
+    headers = {"Content-Type": "text/csv", "Accept-Language": language}
+    if origin:
+        headers["Origin"] = server.base
+    connection.request("POST", path, body=body, headers=headers)
+    response = connection.getresponse()
+    data = response.read()
+    connection.close()
+    return response.status, data
+
+
+def files_of(folder):
+    return sorted(name for name in os.listdir(folder) if not name.startswith(".pekemaru-set-"))
+
+
+class Sets(unittest.TestCase):
+    def test_three_faults_are_told_at_once_and_nothing_is_written(self):
+        with Server(SERVER, FAKE, ["--teacher-token", TOKEN]) as server:
+            before = files_of(server.folder)
+            status, data = post(server, "check", THREE_FAULTS, {"file": "quiz.csv"})
+            self.assertEqual(status, 200, data)
+            answer = json.loads(data)
+            self.assertFalse(answer["written"])
+            errors = [(f["code"], f.get("row"), f.get("column"))
+                      for f in answer["findings"] if f["severity"] == "error"]
+            self.assertEqual(errors, [("bad-answer", 2, 7), ("column-count", 3, None),
+                                      ("stray-quote", 4, 1)])
+            self.assertIn("正解", answer["findings"][0]["text"])
+            self.assertEqual(files_of(server.folder), before)
+            # The same upload named for import writes nothing either.
+            status, data = post(server, "import", THREE_FAULTS, {"file": "quiz.csv",
+                                                                 "name": "理科"})
+            self.assertFalse(json.loads(data)["written"])
+            self.assertEqual(files_of(server.folder), before)
+
+    def test_the_mended_table_becomes_the_rooms_set_and_is_replaced_only_when_asked(self):
+        with Server(SERVER, FAKE, ["--teacher-token", TOKEN]) as server:
+            status, data = post(server, "check", MENDED, {"file": "quiz.csv"})
+            self.assertEqual((status, json.loads(data)["findings"]), (200, []), data)
+            status, data = post(server, "import", MENDED, {"file": "quiz.csv", "name": "理科"})
+            self.assertTrue(json.loads(data)["written"], data)
+            name = "理科".encode("cp932")
+            with open(os.path.join(server.folder, "FILENAME.DAT"), "rb") as f:
+                self.assertEqual(f.read(), name + b"\r\n\x1a")
+            with open(os.path.join(server.folder, os.fsdecode(name + b".Q")), "rb") as f:
+                self.assertEqual(f.read().decode("cp932").splitlines()[0], "日本の首都は？")
+            # Never replaced without asking.
+            other = row("別の問題", "4").encode()
+            status, data = post(server, "import", other, {"file": "quiz.csv", "name": "理科"},
+                                language="en-US,en;q=0.8")
+            answer = json.loads(data)
+            self.assertFalse(answer["written"])
+            self.assertEqual([f["code"] for f in answer["findings"]], ["set-exists"])
+            self.assertIn("a set of this name is in", answer["findings"][0]["text"])
+            status, data = post(server, "import", other,
+                                {"file": "quiz.csv", "name": "理科", "replace": "1"})
+            self.assertTrue(json.loads(data)["written"], data)
+
+    def test_only_the_teachers_page_with_the_token_changes_the_folder(self):
+        for args, token, origin in [([], None, True), (["--teacher-token", TOKEN], None, True),
+                                    (["--teacher-token", TOKEN], "wrong", True),
+                                    (["--teacher-token", TOKEN], TOKEN, False)]:
+            with self.subTest(args=args, token=token, origin=origin):
+                with Server(SERVER, FAKE, args) as server:
+                    before = files_of(server.folder)
+                    status, _ = post(server, "import", MENDED, {"file": "q.csv", "name": "X"},
+                                     token=token, origin=origin)
+                    self.assertEqual(status, 403)
+                    self.assertEqual(files_of(server.folder), before)
+                    # Nor is a large body taken in without the token: refused on its header.
+                    query = f"token={token}&" if token else ""
+                    with socket.create_connection(("127.0.0.1", server.port),
+                                                  timeout=BOUND) as raw:
+                        raw.sendall((f"POST /teacher/set/check?{query}file=q.csv HTTP/1.1\r\n"
+                                    f"Host: 127.0.0.1\r\n"
+                                    + (f"Origin: {server.base}\r\n" if origin else "")
+                                    + "Content-Length: 1000000\r\n\r\n").encode())
+                        self.assertRegex(raw.recv(4096), rb"^HTTP/1.1 4\d\d ")
+
+    def test_what_is_no_table_or_no_name_is_refused_with_its_reason(self):
+        with Server(SERVER, FAKE, ["--teacher-token", TOKEN]) as server:
+            before = files_of(server.folder)
+            status, data = post(server, "check", b"PK\x03\x04" + bytes(100), {"file": "q.xlsx"})
+            self.assertEqual(status, 415)
+            self.assertIn("CSV UTF-8", json.loads(data)["refused"])
+            # 4 MiB and one byte: refused on its length, before the body is read.
+            with socket.create_connection(("127.0.0.1", server.port), timeout=BOUND) as raw:
+                raw.sendall(f"POST /teacher/set/check?token={TOKEN}&file=q.csv HTTP/1.1\r\n"
+                            f"Host: 127.0.0.1\r\nOrigin: {server.base}\r\n"
+                            f"Content-Length: {4 * 1024 * 1024 + 1}\r\n\r\n".encode())
+                self.assertTrue(raw.recv(4096).startswith(b"HTTP/1.1 413 "))
+            for name in ["../X", "sub/X", ".hidden", "a*b", "a?b", ""]:
+                with self.subTest(name=name):
+                    status, _ = post(server, "import", MENDED, {"file": "q.csv", "name": name})
+                    self.assertEqual(status, 400)
+            self.assertEqual(files_of(server.folder), before)
+            # Every other request keeps its small limit.
+            connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=BOUND)
+            connection.request("GET", "/", body=b"x" * 5000)
+            self.assertEqual(connection.getresponse().status, 400)
+            connection.close()
+
+
+if __name__ == "__main__":
+    unittest.main()

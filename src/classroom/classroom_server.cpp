@@ -193,7 +193,11 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
     if (path.starts_with("/teacher/set/")) {
         // The teacher's sets change the room's folder: a token of the teacher's and the
         // teacher's own page only.
-        if (!mayChangeSets(request)) {
+        // A download is a link the page follows, without an Origin; it changes nothing.
+        const bool reading = request.method() == http::verb::get;
+        if (reading ? options_.teacherToken.empty() ||
+                          !teacherAllowed(request, queryValue(query, "token"))
+                    : !mayChangeSets(request)) {
             Response response = plainResponse(request, http::status::forbidden,
                                               "The teacher's sets want the teacher's token");
             response.prepare_payload();

@@ -6,6 +6,7 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "classroom/set_tool_child.h"
@@ -119,6 +120,8 @@ struct ToolRun {
     Request request;
     std::unique_ptr<Scratch> scratch;  // the table, and a check's folder, until the end
     bool import = false;
+    // The answer made of the tool's whole output.
+    std::function<Response(const ToolRun&)> finish;
     asio::posix::stream_descriptor output;
     std::string report;
     std::array<char, 16384> buffer{};
@@ -128,39 +131,86 @@ struct ToolRun {
 };
 
 void readReport(const std::shared_ptr<ToolRun>& run) {
-    run->output.async_read_some(
-        asio::buffer(run->buffer), [run](beast::error_code error, std::size_t got) {
-            if (!error && run->report.size() + got <= reportLimit) {
-                run->report.append(run->buffer.data(), got);
-                readReport(run);
-                return;
-            }
-            // The tool has ended (or said far too much): its report, one object a line.
-            std::string findings;
-            bool errors = false;
-            bool summary = false;
-            std::size_t start = 0;
-            while (start < run->report.size()) {
-                std::size_t end = run->report.find('\n', start);
-                if (end == std::string::npos) end = run->report.size();
-                const std::string_view line(run->report.data() + start, end - start);
-                start = end + 1;
-                if (line.empty()) continue;
-                if (line.starts_with("{\"summary\":")) {
-                    summary = true;
-                    continue;
-                }
-                errors = errors || line.starts_with("{\"severity\":\"error\"") ||
-                         line.starts_with("{\"code\":\"not-listed\"");
-                findings += (findings.empty() ? "" : ",") + std::string(line);
-            }
-            const bool written = summary && !errors && run->import;
-            *run->busy = false;
-            run->connection->respond(jsonResponse(
-                run->request, summary ? http::status::ok : http::status::internal_server_error,
-                std::string("{\"written\":") + (written ? "true" : "false") + ",\"findings\":[" +
-                    findings + "]}"));
-        });
+    run->output.async_read_some(asio::buffer(run->buffer),
+                                [run](beast::error_code error, std::size_t got) {
+                                    if (!error && run->report.size() + got <= reportLimit) {
+                                        run->report.append(run->buffer.data(), got);
+                                        readReport(run);
+                                        return;
+                                    }
+                                    // The tool has ended (or said far too much).
+                                    *run->busy = false;
+                                    run->connection->respond(run->finish(*run));
+                                });
+}
+
+// The answer to an upload: the tool's report, one object a line, as one JSON value.
+Response uploadAnswer(const ToolRun& run) {
+    std::string findings;
+    bool errors = false;
+    bool summary = false;
+    std::size_t start = 0;
+    while (start < run.report.size()) {
+        std::size_t end = run.report.find('\n', start);
+        if (end == std::string::npos) end = run.report.size();
+        const std::string_view line(run.report.data() + start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        if (line.starts_with("{\"summary\":")) {
+            summary = true;
+            continue;
+        }
+        errors = errors || line.starts_with("{\"severity\":\"error\"") ||
+                 line.starts_with("{\"code\":\"not-listed\"");
+        findings += (findings.empty() ? "" : ",") + std::string(line);
+    }
+    const bool written = summary && !errors && run.import;
+    return jsonResponse(run.request,
+                        summary ? http::status::ok : http::status::internal_server_error,
+                        std::string("{\"written\":") + (written ? "true" : "false") +
+                            ",\"findings\":[" + findings + "]}");
+}
+
+// The sets of the folder: the tool's objects, one a line, as a JSON array.
+Response listAnswer(const ToolRun& run) {
+    std::string sets;
+    std::size_t start = 0;
+    while (start < run.report.size()) {
+        std::size_t end = run.report.find('\n', start);
+        if (end == std::string::npos) end = run.report.size();
+        if (end > start && run.report[start] == '{') {
+            sets += (sets.empty() ? "" : ",") + run.report.substr(start, end - start);
+        }
+        start = end + 1;
+    }
+    return jsonResponse(run.request, http::status::ok, "{\"sets\":[" + sets + "]}");
+}
+
+// A set as the CSV table export writes (UTF-8 with a byte-order mark), to be saved.
+Response downloadAnswer(const ToolRun& run, const std::string& name) {
+    if (!run.report.starts_with("\xEF\xBB\xBF")) {
+        return refusal(run.request, http::status::not_found,
+                       "その問題集は読み込めないか、ありません",
+                       "No such set, or it does not load");
+    }
+    Response response{http::status::ok, run.request.version()};
+    response.set(http::field::content_type, "text/csv; charset=utf-8");
+    response.set(http::field::cache_control, "no-store");
+    response.set("X-Content-Type-Options", "nosniff");
+    std::string encoded;
+    for (const unsigned char c : name) {
+        const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                           (c >= 'a' && c <= 'z') || c == '-' || c == '_' || c == '.';
+        static const char digits[] = "0123456789ABCDEF";
+        encoded += plain ? std::string(1, static_cast<char>(c))
+                         : std::string{'%', digits[c >> 4], digits[c & 15]};
+    }
+    response.set(http::field::content_disposition,
+                 "attachment; filename*=UTF-8''" + encoded + ".csv");
+    response.body() = run.report;
+    response.keep_alive(run.request.keep_alive());
+    response.prepare_payload();
+    return response;
 }
 
 }  // namespace
@@ -181,6 +231,10 @@ SetRoutes::SetRoutes(asio::io_context& io, std::string toolProgram)
 
 void SetRoutes::handle(const std::shared_ptr<HttpConnection>& connection, Request&& request,
                        const std::string& path, const std::string& query) {
+    const bool get = request.method() == http::verb::get;
+    if (get && (path == "/teacher/set/list" || path == "/teacher/set/download")) {
+        return readFolder(connection, std::move(request), path, query);
+    }
     if (request.method() != http::verb::post || !isTableUpload(path)) {
         return connection->respond(refusal(request, http::status::not_found,
                                            "そのような操作はありません", "No such thing"));
@@ -247,6 +301,49 @@ void SetRoutes::handle(const std::shared_ptr<HttpConnection>& connection, Reques
                                            started.problem));
     }
     run->import = import;
+    run->finish = uploadAnswer;
+    run->output.assign(started.output);
+    run->busy = busy_;
+    *busy_ = true;
+    run->request = std::move(request);
+    readReport(run);
+}
+
+void SetRoutes::readFolder(const std::shared_ptr<HttpConnection>& connection, Request&& request,
+                           const std::string& path, const std::string& query) {
+    const bool list = path == "/teacher/set/list";
+    const std::string name = percentDecoded(queryValue(query, "name"));
+    if (!list && !acceptableName(name)) {
+        return connection->respond(refusal(request, http::status::bad_request,
+                                           "問題集の名前が使えません",
+                                           "The set's name cannot be used"));
+    }
+    if (*busy_) {
+        return connection->respond(
+            refusal(request, http::status::service_unavailable,
+                    "ほかの問題集を扱っています。少し待ってからもう一度どうぞ",
+                    "Busy with another set: try again shortly"));
+    }
+    auto run = std::make_shared<ToolRun>(io_);
+    run->connection = connection;
+    run->scratch = std::make_unique<Scratch>();
+    const std::vector<std::string> arguments =
+        list ? std::vector<std::string>{"-C", ".", "list", "--format=json"}
+             : std::vector<std::string>{"-C", ".", "export", name, "-"};
+    const std::vector<std::string> environment = {
+        "PATH=/usr/local/bin:/usr/bin:/bin", english(request) ? "LANG=en_US.UTF-8" : "LANG=C.UTF-8",
+        "TMPDIR=" + run->scratch->path};
+    const StartedTool started = startSetTool(program_, arguments, environment);
+    if (started.pid < 0) {
+        return connection->respond(refusal(request, http::status::internal_server_error,
+                                           "問題集を読むプログラムを始められませんでした",
+                                           started.problem));
+    }
+    if (list) {
+        run->finish = listAnswer;
+    } else {
+        run->finish = [name](const ToolRun& done) { return downloadAnswer(done, name); };
+    }
     run->output.assign(started.output);
     run->busy = busy_;
     *busy_ = true;

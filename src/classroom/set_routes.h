@@ -25,9 +25,12 @@ bool isTableUpload(std::string_view target);
 //   POST /teacher/set/import?file=F&name=N[&replace=1]
 //                                      made set N of the folder and the room's set
 //                                      (FILENAME.DAT), or every fault and nothing written
-// Each answers {"written": bool, "findings": [the set tool's JSON objects]} in the
-// browser's language (Japanese unless it asks for English first). The set tool does the
-// work in a child process, at most one at a time.
+//   GET  /teacher/set/list             {"sets": [{"set", "questions", "loads", "errors",
+//                                      "warnings", "current"}]}
+//   GET  /teacher/set/download?name=N  set N as a CSV table (UTF-8 with a byte-order mark)
+// An upload is answered {"written": bool, "findings": [the set tool's JSON objects]} in
+// the browser's language (Japanese unless it asks for English first). The set tool does
+// the work in a child process, one at a time.
 class SetRoutes {
   public:
     SetRoutes(asio::io_context& io, std::string toolProgram);
@@ -36,6 +39,9 @@ class SetRoutes {
                 const std::string& path, const std::string& query);
 
   private:
+    void readFolder(const std::shared_ptr<HttpConnection>& connection, Request&& request,
+                    const std::string& path, const std::string& query);
+
     asio::io_context& io_;
     std::string program_;
     std::shared_ptr<bool> busy_;

@@ -44,6 +44,18 @@ def post(server, route, body, query=None, token=TOKEN, origin=True, language="ja
     return response.status, data
 
 
+def get(server, route, query=None, token=TOKEN):
+    query = dict(query or {})
+    if token:
+        query["token"] = token
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=BOUND)
+    connection.request("GET", f"/teacher/set/{route}?" + urllib.parse.urlencode(query))
+    response = connection.getresponse()
+    data = response.read()
+    connection.close()
+    return response.status, data
+
+
 def files_of(folder):
     return sorted(name for name in os.listdir(folder) if not name.startswith(".pekemaru-set-"))
 
@@ -90,6 +102,25 @@ class Sets(unittest.TestCase):
             status, data = post(server, "import", other,
                                 {"file": "quiz.csv", "name": "理科", "replace": "1"})
             self.assertTrue(json.loads(data)["written"], data)
+
+    def test_the_sets_are_listed_and_one_downloads_as_the_csv_it_imports_from(self):
+        with Server(SERVER, FAKE, ["--teacher-token", TOKEN]) as server:
+            self.assertTrue(json.loads(post(server, "import", MENDED,
+                                            {"file": "q.csv", "name": "理科"})[1])["written"])
+            status, first = get(server, "download", {"name": "理科"})
+            self.assertEqual(status, 200)
+            self.assertTrue(first.startswith(b"\xef\xbb\xbf"), first[:20])
+            # The downloaded table imported again gives the same table back, byte for byte.
+            self.assertTrue(json.loads(post(server, "import", first,
+                                            {"file": "rika.csv", "name": "二"})[1])["written"])
+            self.assertEqual(get(server, "download", {"name": "二"}), (200, first))
+            status, data = get(server, "list")
+            sets = {s["set"]: (s["questions"], s["loads"], s["current"])
+                    for s in json.loads(data)["sets"]}
+            self.assertEqual(sets["理科"], (3, True, False))
+            self.assertEqual(sets["二"], (3, True, True))
+            self.assertEqual(get(server, "download", {"name": "無い"})[0], 404)
+            self.assertEqual(get(server, "download", {"name": "理科"}, token=None)[0], 403)
 
     def test_only_the_teachers_page_with_the_token_changes_the_folder(self):
         for args, token, origin in [([], None, True), (["--teacher-token", TOKEN], None, True),

@@ -52,8 +52,8 @@ void printHelp(std::ostream& out) {
               "      --force   replace an existing table\n"
               "  list [FOLDER] the sets of a folder (default: the play folder), whether\n"
               "                each loads, and the current set\n"
-              "  --format=json with check, import and export: the report as one JSON\n"
-              "                object per line, one per problem, for scripts\n"
+              "  --format=json the report as one JSON object per line, for scripts: one\n"
+              "                per problem, or with list one per set\n"
               "\n"
               "Exit status: 0 done (warnings aside), 1 problems were found (for check\n"
               "--strict also warnings), 2 wrong command line.\n");
@@ -138,8 +138,7 @@ int runSetTool(const std::vector<std::string>& arguments, std::ostream& out, std
             force = true;
         } else if (argument == "--strict" && command == "check") {
             strict = true;
-        } else if ((argument == "--format" || argument.starts_with("--format=")) &&
-                   command != "list") {
+        } else if (argument == "--format" || argument.starts_with("--format=")) {
             std::string value;
             if (argument == "--format") {
                 if (i + 1 == rest.size()) return usageError(err, tr("--format needs json or text"));

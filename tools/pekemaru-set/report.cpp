@@ -11,7 +11,8 @@ namespace {
 
 ReportFormat chosenFormat = ReportFormat::Text;
 
-// A JSON string of UTF-8 text; a byte that is not UTF-8 (a file name's) becomes U+FFFD.
+}  // namespace
+
 std::string jsonString(std::string_view text) {
     std::string json = "\"";
     while (!text.empty()) {
@@ -42,6 +43,8 @@ std::string jsonString(std::string_view text) {
     }
     return json + "\"";
 }
+
+namespace {
 
 void printJson(std::ostream& out, const Problem& problem) {
     out << "{\"severity\":" << (problem.severity == Severity::Error ? "\"error\"" : "\"warning\"")
@@ -77,6 +80,10 @@ std::string placeOf(const Problem& problem) {
 
 void setReportFormat(ReportFormat format) {
     chosenFormat = format;
+}
+
+ReportFormat reportFormat() {
+    return chosenFormat;
 }
 
 void printSummary(std::ostream& out, const std::string& text) {

@@ -26,6 +26,10 @@ std::string placeOf(const Problem& problem);
 // object per line for scripts.
 enum class ReportFormat { Text, Json };
 void setReportFormat(ReportFormat format);
+ReportFormat reportFormat();
+
+// `text` (UTF-8) as a JSON string, quotes included; a byte that is not UTF-8 becomes U+FFFD.
+std::string jsonString(std::string_view text);
 
 // One line per problem, "place: error: text", and one for those not kept; in JSON one object
 // per problem ({"severity", "code", "place", "row", "column", "line", "text"}, the numbers only

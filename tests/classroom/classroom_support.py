@@ -39,6 +39,17 @@ FAKE_REDRAW, FAKE_INPUT, FAKE_LARGEST = 0x1D, 0x1E, 0x1F
 BOUND = 20.0  # seconds any awaited state may take before the test fails
 
 
+def unreachable_by_others(path):
+    """The first folder above path that other users cannot enter, or None."""
+    folder = os.path.dirname(os.path.abspath(path))
+    while True:
+        if not os.stat(folder).st_mode & 0o001:
+            return folder
+        if folder == os.path.dirname(folder):
+            return None
+        folder = os.path.dirname(folder)
+
+
 class Server:
     """pekemaru-classroom on 127.0.0.1 and a port of the kernel's choosing."""
 

@@ -5,17 +5,20 @@ import asyncio
 import http.client
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
 import sys
+import time
 import unittest
 
 import websockets
 
 from classroom_support import (BOUND, FAKE_INPUT, FAKE_LARGEST, FAKE_PAGE_GONE,
                                FAKE_PAGE_MESSAGE, FAKE_REDRAW, FAKE_SPAMMED, GAME_ENDED, NOTICE,
-                               TOKEN, Page, Server, eventually, protocol, run)
+                               TOKEN, Page, Server, eventually, protocol, run,
+                               unreachable_by_others)
 
 SERVER = os.environ["CLASSROOM_SERVER"]
 FAKE = os.environ["CLASSROOM_FAKE_GAME"]
@@ -264,12 +267,23 @@ class Limits(unittest.TestCase):
                 for _ in range(sent):
                     await page.send(protocol.CHARACTERS, b"r")
                 dropped = lambda: teacher_state(server)["games"][0]["keysDropped"]
+                # Until the server has taken every key, relayed (echoed) or dropped. The
+                # keys still queued when an echo is awaited may all be dropped, so no wait
+                # for an echo is longer than a short look.
                 echoes = 0
+                deadline = time.monotonic() + BOUND
                 while echoes + dropped() < sent:
-                    await page.receive_type(FAKE_INPUT)
-                    echoes += 1
+                    self.assertLess(time.monotonic(), deadline, "the keys were not all taken")
+                    try:
+                        message = await asyncio.wait_for(page.socket.recv(), 0.05)
+                    except asyncio.TimeoutError:
+                        continue
+                    echoes += message[0] == FAKE_INPUT
                 self.assertGreater(dropped(), 0)
                 self.assertEqual(echoes + dropped(), sent)
+                # The flood emptied the key bucket, which gains a key every 20 ms: a key sent
+                # at once could be dropped too.
+                await asyncio.sleep(0.1)
                 self.assertEqual(await echo(page, "still open"), "still open")
         run(body())
         run(body())
@@ -433,15 +447,23 @@ class Privileges(unittest.TestCase):
     @unittest.skipUnless(os.geteuid() == 0, "needs root")
     def test_root_is_refused_without_a_user_and_drops_to_one(self):
         folder = os.path.realpath(__import__("tempfile").mkdtemp(prefix="classroom-"))
+        # The game runs as nobody, who may not reach the build tree (under a home of
+        # mode 0700): it is started from a copy in a folder everyone can enter.
+        games = os.path.realpath(__import__("tempfile").mkdtemp(prefix="classroom-game-"))
         try:
-            result = subprocess.run([SERVER, "--listen", "127.0.0.1:0", "--game", FAKE, folder],
+            unreachable = unreachable_by_others(games)
+            if unreachable:
+                self.skipTest(f"other users cannot enter {unreachable}, the temporary folder")
+            os.chmod(games, 0o755)
+            game = shutil.copy2(FAKE, games)
+            result = subprocess.run([SERVER, "--listen", "127.0.0.1:0", "--game", game, folder],
                                     capture_output=True, text=True, timeout=BOUND)
             self.assertEqual(result.returncode, 1)
             self.assertIn("--user", result.stderr)
             os.chown(folder, 65534, 65534)
 
             async def body():
-                with Server(SERVER, FAKE, folder=folder, user_args=["--user", "nobody"]) as server:
+                with Server(SERVER, game, folder=folder, user_args=["--user", "nobody"]) as server:
                     page = await open_game(server)
                     self.assertEqual(page.ready.split()[2], "65534")
                     with open(f"/proc/{server.process.pid}/status") as f:
@@ -449,7 +471,8 @@ class Privileges(unittest.TestCase):
                     self.assertIn("\nUid:\t65534\t65534\t65534\t65534\n", status)
             run(body())
         finally:
-            __import__("shutil").rmtree(folder, ignore_errors=True)
+            shutil.rmtree(folder, ignore_errors=True)
+            shutil.rmtree(games, ignore_errors=True)
 
 
 class Installed(unittest.TestCase):

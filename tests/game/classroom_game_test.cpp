@@ -139,6 +139,7 @@ std::vector<std::vector<std::string>> playGames(const std::vector<QuestionRow>& 
     screen.setLocalTime(time);
     Player player;
     std::vector<std::size_t> starts;
+    std::vector<GameRecord> records(static_cast<std::size_t>(games));  // the player keeps them
     for (int g = 0; g < games; ++g) {
         player.when("title, before the game's own step", titleShown, [&, g](HeadlessPlatform& p) {
             starts.push_back(questionsAsked(p).size());
@@ -146,8 +147,7 @@ std::vector<std::vector<std::string>> playGames(const std::vector<QuestionRow>& 
         });
         GamePlan plan;
         plan.answerRight = [](int) { return false; };  // 0 still places, above the 0s
-        GameRecord record;
-        addGame(player, plan, answersOf(rows), record);
+        addGame(player, plan, answersOf(rows), records[static_cast<std::size_t>(g)]);
     }
     player.attach(screen);
     EXPECT_EQ(runGame(screen), 0);

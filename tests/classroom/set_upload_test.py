@@ -5,7 +5,11 @@ only when it has none; only the teacher's own page with the token may do either.
 import http.client
 import json
 import os
+import shutil
 import socket
+import subprocess
+import tempfile
+import time
 import unittest
 import urllib.parse
 
@@ -165,6 +169,59 @@ class Sets(unittest.TestCase):
             connection.request("GET", "/", body=b"x" * 5000)
             self.assertEqual(connection.getresponse().status, 400)
             connection.close()
+
+
+class ServerKilled(unittest.TestCase):
+    def test_a_server_killed_during_an_import_leaves_the_old_set_or_the_new(self):
+        def table(tag):
+            return "".join(row(f"{tag}{i}", str(1 + i % 5)) for i in range(1, 101)).encode()
+
+        def folder_state(folder):
+            state = {}
+            for name in os.listdir(folder):
+                if name.startswith(os.fsdecode("理科".encode("cp932"))) or name == "FILENAME.DAT":
+                    with open(os.path.join(folder, name), "rb") as f:
+                        state[name] = f.read()
+            return state
+
+        folder = tempfile.mkdtemp(prefix="classroom-killed-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        tool = os.path.join(os.path.dirname(SERVER), "pekemaru-set")
+        states = {}
+        for tag in ["新", "旧"]:
+            with Server(SERVER, FAKE, ["--teacher-token", TOKEN], folder=folder) as server:
+                status, data = post(server, "import", table(tag),
+                                    {"file": "q.csv", "name": "理科", "replace": "1"})
+                self.assertTrue(json.loads(data)["written"], data)
+            states[tag] = folder_state(folder)
+        seen = set()
+        # From before the request is read to well after the import's end.
+        for delay in [i * 0.02 for i in range(25)]:
+            with self.subTest(delay=delay):
+                server = Server(SERVER, FAKE, ["--teacher-token", TOKEN], folder=folder)
+                before = folder_state(folder)
+                tag = "旧" if before == states["新"] else "新"
+                connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=BOUND)
+                connection.request("POST", "/teacher/set/import?" + urllib.parse.urlencode(
+                    {"token": TOKEN, "file": "q.csv", "name": "理科", "replace": "1"}),
+                    body=table(tag), headers={"Origin": server.base})
+                time.sleep(delay)
+                server.process.kill()
+                server.process.wait()
+                server.stop()
+                connection.close()
+                # The set tool, if it was started, ends on its own; whoever comes next
+                # finishes what it left.
+                deadline = time.monotonic() + BOUND
+                while any(n.startswith(".pekemaru-set-") for n in os.listdir(folder)) and \
+                        time.monotonic() < deadline:
+                    subprocess.run([tool, "-C", folder, "check", "理科"],
+                                   stdout=subprocess.DEVNULL, check=False)
+                    time.sleep(0.05)
+                state = folder_state(folder)
+                self.assertIn(state, [states["新"], states["旧"]])
+                seen.add("replaced" if state != before else "kept")
+        self.assertEqual(seen, {"replaced", "kept"}, "no kill fell before or after the import")
 
 
 if __name__ == "__main__":

@@ -147,6 +147,7 @@ void readReport(const std::shared_ptr<ToolRun>& run) {
 // The answer to an upload: the tool's report, one object a line, as one JSON value.
 Response uploadAnswer(const ToolRun& run) {
     std::string findings;
+    std::string preview;
     bool errors = false;
     bool summary = false;
     std::size_t start = 0;
@@ -160,6 +161,11 @@ Response uploadAnswer(const ToolRun& run) {
             summary = true;
             continue;
         }
+        if (line.starts_with("{\"preview\":") && line.size() > 13) {
+            preview +=
+                (preview.empty() ? "" : ",") + std::string(line.substr(11, line.size() - 12));
+            continue;
+        }
         errors = errors || line.starts_with("{\"severity\":\"error\"") ||
                  line.starts_with("{\"code\":\"not-listed\"");
         findings += (findings.empty() ? "" : ",") + std::string(line);
@@ -168,7 +174,7 @@ Response uploadAnswer(const ToolRun& run) {
     return jsonResponse(run.request,
                         summary ? http::status::ok : http::status::internal_server_error,
                         std::string("{\"written\":") + (written ? "true" : "false") +
-                            ",\"findings\":[" + findings + "]}");
+                            ",\"findings\":[" + findings + "],\"preview\":[" + preview + "]}");
 }
 
 // The sets of the folder: the tool's objects, one a line, as a JSON array.
@@ -283,7 +289,7 @@ void SetRoutes::handle(const std::shared_ptr<HttpConnection>& connection, Reques
     }
     // A check imports into the run's own scratch folder, so nothing of the room's changes.
     std::vector<std::string> arguments = {"-C", import ? "." : run->scratch->path, "import",
-                                          "--format=json"};
+                                          "--format=json", "--preview"};
     if (import) {
         arguments.push_back("--current");
         if (queryValue(query, "replace") == "1") arguments.push_back("--force");

@@ -116,6 +116,12 @@ class Importer {
 
     Findings& findings() { return findings_; }
     int rows() const { return static_cast<int>(rows_.size()); }
+    std::vector<PreviewRow> preview() const {
+        std::vector<PreviewRow> shown;
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            shown.push_back({rowNumbers_[i], rows_[i]});
+        return shown;
+    }
 
   private:
     void convertRow(const TableRow& row) {
@@ -231,6 +237,10 @@ std::vector<std::string> TableImport::files() const {
 
 int TableImport::questions() const {
     return importer_->rows();
+}
+
+std::vector<PreviewRow> TableImport::preview() const {
+    return importer_->preview();
 }
 
 bool TableImport::read(const TableFile& file) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sets/findings.h"
+#include "sets/set_check.h"
 #include "sets/set_writer.h"
 #include "sets/table_reader.h"
 
@@ -14,6 +15,12 @@
 namespace pekemaru::sets {
 
 class Importer;
+
+// A question as the set will hold it: the table's row and the seven texts in code page 932.
+struct PreviewRow {
+    int row = 0;
+    SetRow texts;
+};
 
 class TableImport {
   public:
@@ -35,6 +42,8 @@ class TableImport {
     // The eight files' bytes, in the order of setFileNames.
     std::vector<std::string> files() const;
     int questions() const;
+    // The questions as converted, for showing them before the import.
+    std::vector<PreviewRow> preview() const;
 
   private:
     std::string tableName_;

@@ -62,6 +62,13 @@ class TeacherSets(unittest.TestCase):
 
                     choose("mended.csv")
                     wait_for(lambda: "問題はありません" in status(), "the mended table passed")
+                    shown = [item.text for item in
+                             driver.find_elements(By.CSS_SELECTOR, "#set-preview pre")]
+                    self.assertEqual(len(shown), 3)
+                    lines = shown[0].split("\n")
+                    self.assertEqual(lines[0].strip(), "日本の首都は？")
+                    self.assertEqual([line.strip() for line in lines[2:]],
+                                     ["1. あ", "正解→2. い", "3. う", "4. え", "5. お"])
                     driver.find_element(By.ID, "set-name").send_keys("理科")
                     driver.find_element(By.ID, "set-use").click()
                     wait_for(lambda: "この教室の問題集にしました" in status(), "the import")

@@ -88,6 +88,10 @@ class Sets(unittest.TestCase):
         with Server(SERVER, FAKE, ["--teacher-token", TOKEN]) as server:
             status, data = post(server, "check", MENDED, {"file": "quiz.csv"})
             self.assertEqual((status, json.loads(data)["findings"]), (200, []), data)
+            self.assertEqual(json.loads(data)["preview"][1],
+                             {"row": 3, "question": "一足す一は？",
+                              "choices": ["1. あ", "2. い", "3. う", "4. え", "5. お"],
+                              "answer": 3})
             status, data = post(server, "import", MENDED, {"file": "quiz.csv", "name": "理科"})
             self.assertTrue(json.loads(data)["written"], data)
             name = "理科".encode("cp932")

@@ -54,6 +54,8 @@ void printHelp(std::ostream& out) {
               "                each loads, and the current set\n"
               "  --format=json the report as one JSON object per line, for scripts: one\n"
               "                per problem, or with list one per set\n"
+              "      --preview with import and --format=json, also one object per\n"
+              "                question as the set holds it\n"
               "\n"
               "Exit status: 0 done (warnings aside), 1 problems were found (for check\n"
               "--strict also warnings), 2 wrong command line.\n");
@@ -150,6 +152,8 @@ int runSetTool(const std::vector<std::string>& arguments, std::ostream& out, std
                 return usageError(err, format(tr("--format %s: give json or text"), value.c_str()));
             }
             setReportFormat(value == "json" ? ReportFormat::Json : ReportFormat::Text);
+        } else if (argument == "--preview" && command == "import") {
+            importOptions.preview = true;
         } else if (argument == "--current" && command == "import") {
             importOptions.makeCurrent = true;
         } else if ((argument == "--ask" || argument.starts_with("--ask=")) && command == "import") {

@@ -15,6 +15,7 @@ int importCommand(const ToolFolder& folder, const std::string& tableName, const 
     auto finish = [&](bool written) {
         findings.sortByRow();
         printFindings(findings, out);
+        if (options.preview) printPreview(importer.preview(), out);
         if (!written) {
             printSummary(out, format(tr("%s: nothing written"), typed.c_str()));
             return exitProblems;
@@ -82,6 +83,7 @@ int importCommand(const ToolFolder& folder, const std::string& tableName, const 
     }
     findings.sortByRow();
     printFindings(findings, out);
+    if (options.preview) printPreview(importer.preview(), out);
     printSummary(out, format(tr("%1$s: written in %2$s, %3$d questions"), typed.c_str(),
                              folder.path.c_str(), importer.questions()));
     return exitFine;

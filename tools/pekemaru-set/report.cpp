@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "messages.h"
+#include "platform/codepage/cp932.h"
 #include "sets/text_rules.h"
 
 namespace pekemaru::set_tool {
@@ -91,6 +92,20 @@ void printSummary(std::ostream& out, const std::string& text) {
         out << "{\"summary\":" << jsonString(text) << "}\n";
     } else {
         out << text << '\n';
+    }
+}
+
+void printPreview(const std::vector<PreviewRow>& rows, std::ostream& out) {
+    if (chosenFormat != ReportFormat::Json) return;
+    for (const PreviewRow& row : rows) {
+        out << "{\"preview\":{\"row\":" << row.row
+            << ",\"question\":" << jsonString(platform::cp932ToUtf8(row.texts[0]))
+            << ",\"choices\":[";
+        for (int c = 1; c <= 5; ++c) {
+            out << (c > 1 ? "," : "")
+                << jsonString(platform::cp932ToUtf8(row.texts[static_cast<std::size_t>(c)]));
+        }
+        out << "],\"answer\":" << row.texts[answerFileIndex] << "}}\n";
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sets/findings.h"
+#include "sets/table_import.h"
 
 // How pekemaru-set words and writes the set rules' findings, in the messages' language.
 namespace pekemaru::set_tool {
@@ -35,6 +36,10 @@ std::string jsonString(std::string_view text);
 // per problem ({"severity", "code", "place", "row", "column", "line", "text"}, the numbers only
 // where known, "line" only for a set's files) and {"code": "not-listed", "count", "text"}.
 void printFindings(const Findings& findings, std::ostream& out);
+
+// In JSON only, the questions as the set will hold them, one object each:
+// {"preview": {"row", "question", "choices": [5 texts], "answer": 1 to 5}}.
+void printPreview(const std::vector<PreviewRow>& rows, std::ostream& out);
 
 // A line of a report that is not a problem (what was done, a hint): the text itself, or
 // {"summary": text} in JSON.

@@ -17,6 +17,7 @@ const name = element("input", { type: "text", id: "set-name", maxLength: 32, pla
 const use = element("button", { type: "button", id: "set-use", disabled: true }, "この問題集を使う");
 const status = element("p", { id: "set-status", role: "status" });
 const findings = element("ol", { id: "set-findings" });
+const preview = element("div", { id: "set-preview" });
 
 section.append(
   element("h2", {}, "問題集"),
@@ -25,6 +26,7 @@ section.append(
   element("p", {}, file, " ", check),
   status,
   findings,
+  preview,
   element("p", {}, name, " ", use));
 
 let chosen = null;  // the table's bytes and name, as last checked
@@ -39,6 +41,46 @@ function showFindings(list) {
     { className: finding.severity === "error" ? "error" : "warning" },
     (finding.row ? finding.row + " 行" + (finding.column ? " " + finding.column + " 列" : "") + "： " : ""),
     finding.text)));
+}
+
+// The cells a character takes on the game's screen: two for a full-width one.
+function cells(character) {
+  const code = character.codePointAt(0);
+  return code < 0x100 || (code >= 0xff61 && code <= 0xff9f) ? 1 : 2;
+}
+
+// A line as the 80-column screen shows it: what goes past the last column goes on at the
+// start of the next row.
+function screenRows(text) {
+  const rows = [];
+  let row = "";
+  let width = 0;
+  for (const character of text) {
+    if (width + cells(character) > 80) {
+      rows.push(row);
+      row = "";
+      width = 0;
+    }
+    row += character;
+    width += cells(character);
+  }
+  rows.push(row);
+  return rows;
+}
+
+// Each question as the game will show it: the question from column 20, the choices from
+// column 25, the right one marked.
+function showPreview(questions) {
+  preview.replaceChildren(...questions.map((question, i) => {
+    const lines = [...screenRows(" ".repeat(19) + question.question), ""];
+    question.choices.forEach((choice, c) => {
+      const right = c + 1 === question.answer;
+      lines.push(...screenRows((right ? " ".repeat(19) + "正解→" : " ".repeat(24)) + choice));
+    });
+    return element("figure", { className: "set-question" },
+      element("figcaption", {}, "問 " + (i + 1) + "（" + question.row + " 行）"),
+      element("pre", {}, lines.join("\n")));
+  }));
 }
 
 async function send(route, query) {
@@ -59,6 +101,7 @@ async function checkTable() {
   tell("確かめています…");
   const answer = await send("check", { file: chosen.name });
   showFindings(answer.findings);
+  showPreview(answer.preview || []);
   if (answer.refused) return tell(answer.refused, true);
   const errors = answer.findings.filter((f) => f.severity === "error").length;
   if (errors > 0) return tell("直すところが " + errors + " か所あります。表を直して保存し、もう一度選んでください", true);

@@ -9,10 +9,10 @@
 #include <functional>
 #include <vector>
 
+#include "base/installation.h"
 #include "classroom/set_tool_child.h"
 #include "classroom/web_texts.h"
 #include "files/descriptor.h"
-#include "launch/play_folder.h"
 
 namespace pekemaru::classroom {
 
@@ -222,7 +222,7 @@ Response downloadAnswer(const ToolRun& run, const std::string& name) {
 }  // namespace
 
 std::string setToolProgram() {
-    const std::filesystem::path beside = launch::runningExecutable().parent_path() / "pekemaru-set";
+    const std::filesystem::path beside = installation::programFile().parent_path() / "pekemaru-set";
     if (::access(beside.c_str(), X_OK) == 0) return beside.string();
     return "/usr/bin/pekemaru-set";
 }

@@ -127,6 +127,12 @@ async function useTable(replace) {
   tell("「" + typed + "」を取り込み、この教室の問題集にしました");
 }
 
+// Shown on the teacher's own view only: the projector's (without the token) cannot change
+// the room's sets, and the server says which this is.
+fetch("/teacher/set/list", { credentials: "same-origin" })
+  .then((response) => { section.hidden = !response.ok; })
+  .catch(() => {});
+
 check.addEventListener("click", () => { checkTable().catch((e) => tell(String(e), true)); });
 use.addEventListener("click", () => { useTable(false).catch((e) => tell(String(e), true)); });
 file.addEventListener("change", () => { use.disabled = true; });

@@ -32,12 +32,18 @@ constexpr std::string_view intentHeading = "pekemaru file group commit 1";
 constexpr std::string_view intentEnd = "end";
 
 // One rename of a commit: the prepared file's name and the name it takes in the folder,
-// and whether a file held that name before (its second name is "old/<index>").
+// and whether a file held that name before (its second name is "old/<index>"). A removal
+// has no prepared file: the old file's name goes, and only its second name is kept.
 struct Rename {
     std::string prepared;
     std::string target;
     bool hadOld = false;
+    bool remove = false;
 };
+
+// Whether the rename has been made: the prepared file has left the work folder, or the
+// removed file its place.
+bool made(const std::string& folder, const std::string& work, const Rename& rename);
 
 void syncFolder(const std::string& folder) {
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -77,6 +83,11 @@ bool present(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+bool made(const std::string& folder, const std::string& work, const Rename& rename) {
+    if (rename.remove) return !present(folder + "/" + rename.target);
+    return !present(work + preparedSub + "/" + rename.prepared);
+}
+
 // The intent: its heading, the number of renames, each rename's three fields, and an end
 // mark, every field ended by a NUL (names may hold any other byte).
 std::string intentText(const std::vector<Rename>& renames) {
@@ -90,7 +101,7 @@ std::string intentText(const std::vector<Rename>& renames) {
     for (const Rename& rename : renames) {
         field(rename.prepared);
         field(rename.target);
-        field(rename.hadOld ? "1" : "0");
+        field(rename.remove ? "R" : rename.hadOld ? "1" : "0");
     }
     field(intentEnd);
     return text;
@@ -117,8 +128,9 @@ bool parseIntent(std::string_view text, std::vector<Rename>& renames) {
     const std::size_t n = std::stoul(std::string(count));
     if (fields.size() != 3 + 3 * n) return false;
     for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view kind = fields[4 + 3 * i];
         Rename rename{std::string(fields[2 + 3 * i]), std::string(fields[3 + 3 * i]),
-                      fields[4 + 3 * i] == "1"};
+                      kind == "1" || kind == "R", kind == "R"};
         if (!plainName(rename.prepared) || !plainName(rename.target)) return false;
         renames.push_back(std::move(rename));
     }
@@ -130,10 +142,13 @@ bool parseIntent(std::string_view text, std::vector<Rename>& renames) {
 bool rollForward(const std::string& folder, const std::string& work,
                  const std::vector<Rename>& renames) {
     for (const Rename& rename : renames) {
+        if (made(folder, work, rename)) continue;
         const std::string from = work + preparedSub + "/" + rename.prepared;
-        if (!present(from)) continue;
         const std::string to = folder + "/" + rename.target;
-        if (::rename(from.c_str(), to.c_str()) != 0) return false;
+        if (rename.remove ? ::unlink(to.c_str()) != 0 && errno != ENOENT
+                          : ::rename(from.c_str(), to.c_str()) != 0) {
+            return false;
+        }
     }
     syncFolder(folder);
     return true;
@@ -146,7 +161,7 @@ bool rollBack(const std::string& folder, const std::string& work,
     bool whole = true;
     for (std::size_t i = 0; i < renames.size(); ++i) {
         const Rename& rename = renames[i];
-        if (present(work + preparedSub + "/" + rename.prepared)) continue;  // not made
+        if (!made(folder, work, rename)) continue;
         const std::string target = folder + "/" + rename.target;
         if (rename.hadOld) {
             const std::string old = work + oldSub + "/" + std::to_string(i);
@@ -317,7 +332,7 @@ bool FileGroupCommit::prepare() {
     }
     for (const File& file : files_) {
         const std::string path = prepared_ + "/" + file.name;
-        if (!plainName(file.name) || !writeNewFile(path, file.bytes)) {
+        if (!plainName(file.name) || (!file.remove && !writeNewFile(path, file.bytes))) {
             fail(path);
             return false;
         }
@@ -335,10 +350,12 @@ bool FileGroupCommit::commit() {
             target = resolveName(target).path;
         } catch (...) {
         }
-        Rename rename{files_[i].name, std::string(lastComponentOf(target)), false};
+        Rename rename{files_[i].name, std::string(lastComponentOf(target)), false,
+                      files_[i].remove};
+        if (rename.remove && !present(target)) continue;  // nothing to remove
         // The old contents keep a second name until every new file is in place.
         if (present(target)) {
-            const std::string old = work_ + oldSub + "/" + std::to_string(i);
+            const std::string old = work_ + oldSub + "/" + std::to_string(renames.size());
             if (::link(target.c_str(), old.c_str()) != 0) {
                 fail(target);
                 return false;
@@ -359,7 +376,7 @@ bool FileGroupCommit::commit() {
     for (const Rename& rename : renames) {
         const std::string from = prepared_ + "/" + rename.prepared;
         const std::string to = folder_ + "/" + rename.target;
-        if (::rename(from.c_str(), to.c_str()) != 0) {
+        if (rename.remove ? ::unlink(to.c_str()) != 0 : ::rename(from.c_str(), to.c_str()) != 0) {
             fail(to);
             // Marked first, so that an interruption now ends old too.
             const bool marked =

@@ -24,6 +24,8 @@ class FileGroupCommit {
     struct File {
         std::string name;  // the name in the folder (file-system bytes)
         std::string bytes;
+        // The file is removed rather than written: it goes with the others, or stays.
+        bool remove = false;
     };
 
     FileGroupCommit(std::string folder, std::vector<File> files);
@@ -36,8 +38,8 @@ class FileGroupCommit {
     // Where the prepared files are, under their names, to look at them before the commit.
     const std::string& preparedFolder() const { return prepared_; }
     // Renames every file into place, an existing file of the same name or a case variant
-    // of it being replaced. On a failure the files renamed so far get their old contents
-    // back and false is returned (with error()).
+    // of it being replaced; a file to remove goes (one that is not there is left out). On a failure
+    // the files renamed so far get their old contents back and false is returned (with error()).
     bool commit();
 
     const std::string& error() const { return error_; }

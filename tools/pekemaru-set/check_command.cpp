@@ -47,6 +47,8 @@ void reportNameError(std::ostream& out, const std::string& typed, const char* co
     printFindings(findings, out);
 }
 
+}  // namespace
+
 // No file of the set is in the folder: one line that says so, and the sets it may be.
 int reportNoSuchSet(const ToolFolder& folder, const std::string& typed, const std::string& name,
                     std::ostream& out) {
@@ -72,8 +74,6 @@ int reportNoSuchSet(const ToolFolder& folder, const std::string& typed, const st
     }
     return exitProblems;
 }
-
-}  // namespace
 
 int checkCommand(const ToolFolder& folder, const std::string& typed, bool strict,
                  std::ostream& out) {

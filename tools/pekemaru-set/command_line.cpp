@@ -18,6 +18,8 @@ void printUsage(std::ostream& out) {
         "       pekemaru-set [-C FOLDER] import [--force] [--ask N] [--current] TABLE NAME\n"
         "       pekemaru-set [-C FOLDER] export [--force] NAME TABLE\n"
         "       pekemaru-set list [FOLDER]\n"
+        "       pekemaru-set [-C FOLDER] use NAME\n"
+        "       pekemaru-set [-C FOLDER] remove NAME\n"
         "       pekemaru-set --help | --version\n");
 }
 
@@ -52,6 +54,9 @@ void printHelp(std::ostream& out) {
               "      --force   replace an existing table\n"
               "  list [FOLDER] the sets of a folder (default: the play folder), whether\n"
               "                each loads, and the current set\n"
+              "  use NAME      make set NAME the current set (FILENAME.DAT), if it loads\n"
+              "  remove NAME   remove the eight files of set NAME, all or none; never\n"
+              "                the current set\n"
               "  --format=json the report as one JSON object per line, for scripts: one\n"
               "                per problem, or with list one per set\n"
               "      --preview with import and --format=json, also one object per\n"
@@ -177,8 +182,8 @@ int runSetTool(const std::vector<std::string>& arguments, std::ostream& out, std
     auto operandCount = [&](std::size_t low, std::size_t high) {
         return operands.size() >= low && operands.size() <= high;
     };
-    const bool known =
-        command == "check" || command == "import" || command == "export" || command == "list";
+    const bool known = command == "check" || command == "import" || command == "export" ||
+                       command == "list" || command == "use" || command == "remove";
     if (!known) return usageError(err, format(tr("unknown command %s"), command.c_str()));
     if (command == "list") {
         if (!operandCount(0, 1)) return usageError(err, tr("list takes at most one folder"));
@@ -203,6 +208,13 @@ int runSetTool(const std::vector<std::string>& arguments, std::ostream& out, std
     if (command == "export") {
         if (!operandCount(2, 2)) return usageError(err, tr("export takes a set name and a table"));
         return exportCommand(folder, operands[0], operands[1], force, out);
+    }
+    if (command == "use" || command == "remove") {
+        if (!operandCount(1, 1)) {
+            return usageError(err, format(tr("%s takes one set name"), command.c_str()));
+        }
+        return command == "use" ? useCommand(folder, operands[0], out)
+                                : removeCommand(folder, operands[0], out);
     }
     return listCommand(folder, out);
 }

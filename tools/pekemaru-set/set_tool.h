@@ -32,6 +32,15 @@ int importCommand(const ToolFolder& folder, const std::string& table, const std:
 int exportCommand(const ToolFolder& folder, const std::string& name, const std::string& table,
                   bool force, std::ostream& out);
 int listCommand(const ToolFolder& folder, std::ostream& out);
+// `use` makes a set that loads the folder's current set; `remove` removes a set that is
+// not the current one, its eight files together.
+int useCommand(const ToolFolder& folder, const std::string& name, std::ostream& out);
+int removeCommand(const ToolFolder& folder, const std::string& name, std::ostream& out);
+
+// No file of set `name` (typed, and as the file system has it) is in the folder: one
+// finding that says so, and the sets it may be; returns exitProblems.
+int reportNoSuchSet(const ToolFolder& folder, const std::string& typed, const std::string& name,
+                    std::ostream& out);
 
 // A name typed in UTF-8 as the game's file names hold it: code page 932 (bytes that are
 // not UTF-8 are taken as they are); empty when a character has no code page 932 code.

@@ -87,7 +87,8 @@ ClassroomServer::ClassroomServer(asio::io_context& io, ClassroomOptions options,
       teacherPush_(io),
       reaper_(io),
       ranking_(io, [this](const std::vector<RankingRow>&) { pushTeacherState(); }),
-      sets_(io, setToolProgram()),
+      sets_(io, setToolProgram(),
+            [this] { return desk_.lesson().phase() == Lesson::Phase::Running; }),
       connections_(std::make_shared<int>(0)),
       desk_(io, {.session = [this](int number) -> std::shared_ptr<GameSession> {
                      const auto found = sessions_.find(number);

@@ -219,6 +219,33 @@ Response downloadAnswer(const ToolRun& run, const std::string& name) {
     return response;
 }
 
+// Runs the set tool in `scratch` (its temporary folder) on `arguments` and answers the
+// request by `finish` once its report is whole; one run at a time.
+void startRun(asio::io_context& io, const std::string& program, const std::shared_ptr<bool>& busy,
+              const std::shared_ptr<HttpConnection>& connection, Request&& request,
+              std::unique_ptr<Scratch> scratch, const std::vector<std::string>& arguments,
+              std::function<Response(const ToolRun&)> finish, bool changes) {
+    const std::vector<std::string> environment = {
+        "PATH=/usr/local/bin:/usr/bin:/bin", english(request) ? "LANG=en_US.UTF-8" : "LANG=C.UTF-8",
+        "TMPDIR=" + scratch->path};
+    const StartedTool started = startSetTool(program, arguments, environment);
+    if (started.pid < 0) {
+        return connection->respond(refusal(request, http::status::internal_server_error,
+                                           "問題集を扱うプログラムを始められませんでした",
+                                           started.problem));
+    }
+    auto run = std::make_shared<ToolRun>(io);
+    run->connection = connection;
+    run->scratch = std::move(scratch);
+    run->import = changes;
+    run->finish = std::move(finish);
+    run->output.assign(started.output);
+    run->busy = busy;
+    *busy = true;
+    run->request = std::move(request);
+    readReport(run);
+}
+
 }  // namespace
 
 std::string setToolProgram() {
@@ -232,14 +259,22 @@ bool isTableUpload(std::string_view target) {
     return path == "/teacher/set/check" || path == "/teacher/set/import";
 }
 
-SetRoutes::SetRoutes(asio::io_context& io, std::string toolProgram)
-    : io_(io), program_(std::move(toolProgram)), busy_(std::make_shared<bool>(false)) {}
+SetRoutes::SetRoutes(asio::io_context& io, std::string toolProgram,
+                     std::function<bool()> roundRunning)
+    : io_(io),
+      program_(std::move(toolProgram)),
+      busy_(std::make_shared<bool>(false)),
+      roundRunning_(std::move(roundRunning)) {}
 
 void SetRoutes::handle(const std::shared_ptr<HttpConnection>& connection, Request&& request,
                        const std::string& path, const std::string& query) {
     const bool get = request.method() == http::verb::get;
     if (get && (path == "/teacher/set/list" || path == "/teacher/set/download")) {
         return readFolder(connection, std::move(request), path, query);
+    }
+    if (request.method() == http::verb::post &&
+        (path == "/teacher/set/use" || path == "/teacher/set/remove")) {
+        return changeFolder(connection, std::move(request), path, query);
     }
     if (request.method() != http::verb::post || !isTableUpload(path)) {
         return connection->respond(refusal(request, http::status::not_found,
@@ -330,31 +365,41 @@ void SetRoutes::readFolder(const std::shared_ptr<HttpConnection>& connection, Re
                     "ほかの問題集を扱っています。少し待ってからもう一度どうぞ",
                     "Busy with another set: try again shortly"));
     }
-    auto run = std::make_shared<ToolRun>(io_);
-    run->connection = connection;
-    run->scratch = std::make_unique<Scratch>();
     const std::vector<std::string> arguments =
         list ? std::vector<std::string>{"-C", ".", "list", "--format=json"}
              : std::vector<std::string>{"-C", ".", "export", name, "-"};
-    const std::vector<std::string> environment = {
-        "PATH=/usr/local/bin:/usr/bin:/bin", english(request) ? "LANG=en_US.UTF-8" : "LANG=C.UTF-8",
-        "TMPDIR=" + run->scratch->path};
-    const StartedTool started = startSetTool(program_, arguments, environment);
-    if (started.pid < 0) {
-        return connection->respond(refusal(request, http::status::internal_server_error,
-                                           "問題集を読むプログラムを始められませんでした",
-                                           started.problem));
+    std::function<Response(const ToolRun&)> finish = listAnswer;
+    if (!list) finish = [name](const ToolRun& done) { return downloadAnswer(done, name); };
+    startRun(io_, program_, busy_, connection, std::move(request), std::make_unique<Scratch>(),
+             arguments, std::move(finish), false);
+}
+
+void SetRoutes::changeFolder(const std::shared_ptr<HttpConnection>& connection, Request&& request,
+                             const std::string& path, const std::string& query) {
+    const bool use = path == "/teacher/set/use";
+    const std::string name = percentDecoded(queryValue(query, "name"));
+    if (!acceptableName(name)) {
+        return connection->respond(refusal(request, http::status::bad_request,
+                                           "問題集の名前が使えません",
+                                           "The set's name cannot be used"));
     }
-    if (list) {
-        run->finish = listAnswer;
-    } else {
-        run->finish = [name](const ToolRun& done) { return downloadAnswer(done, name); };
+    // The round's games play the room's set: it is neither changed nor removed under them
+    // (the set tool never removes the room's set).
+    if (use && roundRunning_ && roundRunning_()) {
+        return connection->respond(
+            refusal(request, http::status::conflict,
+                    "ラウンドの最中は問題集を変えられません。ラウンドを終えてからどうぞ",
+                    "The set cannot change while a round is being played: end the round first"));
     }
-    run->output.assign(started.output);
-    run->busy = busy_;
-    *busy_ = true;
-    run->request = std::move(request);
-    readReport(run);
+    if (*busy_) {
+        return connection->respond(
+            refusal(request, http::status::service_unavailable,
+                    "ほかの問題集を扱っています。少し待ってからもう一度どうぞ",
+                    "Busy with another set: try again shortly"));
+    }
+    // The report is an upload's: a summary, and errors where nothing was changed.
+    startRun(io_, program_, busy_, connection, std::move(request), std::make_unique<Scratch>(),
+             {"-C", ".", use ? "use" : "remove", "--format=json", "--", name}, uploadAnswer, true);
 }
 
 }  // namespace pekemaru::classroom

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,12 +29,17 @@ bool isTableUpload(std::string_view target);
 //   GET  /teacher/set/list             {"sets": [{"set", "questions", "loads", "errors",
 //                                      "warnings", "current"}]}
 //   GET  /teacher/set/download?name=N  set N as a CSV table (UTF-8 with a byte-order mark)
+//   POST /teacher/set/use?name=N       set N (one that loads) made the room's set
+//   POST /teacher/set/remove?name=N    set N removed, its eight files together; never the
+//                                      room's set
+// While a round of the lesson runs, the room's set stays: the round's games play it.
 // An upload is answered {"written": bool, "findings": [the set tool's JSON objects]} in
 // the browser's language (Japanese unless it asks for English first). The set tool does
 // the work in a child process, one at a time.
 class SetRoutes {
   public:
-    SetRoutes(asio::io_context& io, std::string toolProgram);
+    // `roundRunning` tells whether a round of the lesson is being played.
+    SetRoutes(asio::io_context& io, std::string toolProgram, std::function<bool()> roundRunning);
 
     void handle(const std::shared_ptr<HttpConnection>& connection, Request&& request,
                 const std::string& path, const std::string& query);
@@ -41,10 +47,13 @@ class SetRoutes {
   private:
     void readFolder(const std::shared_ptr<HttpConnection>& connection, Request&& request,
                     const std::string& path, const std::string& query);
+    void changeFolder(const std::shared_ptr<HttpConnection>& connection, Request&& request,
+                      const std::string& path, const std::string& query);
 
     asio::io_context& io_;
     std::string program_;
     std::shared_ptr<bool> busy_;
+    std::function<bool()> roundRunning_;
 };
 
 }  // namespace pekemaru::classroom

@@ -14,8 +14,8 @@ from browser_test import chromium
 import asyncio
 
 from classroom_support import BOUND, Page, Server, run
-from scripted_player import Game, write_question_set
-from set_upload_test import THREE_FAULTS, TOKEN, files_of
+from scripted_player import write_question_set
+from set_upload_test import THREE_FAULTS, TOKEN, Asking as Student, files_of
 
 SERVER = os.environ["CLASSROOM_SERVER"]
 GAME = os.environ["CLASSROOM_GAME"]
@@ -24,22 +24,6 @@ GAME = os.environ["CLASSROOM_GAME"]
 MENDED = ("問題,選択肢1,選択肢2,選択肢3,選択肢4,選択肢5,正解\r\n" + "".join(
     f"理科の問題{n}," + ",".join(f"{c}. 理科{n}の{c}" for c in range(1, 6)) +
     f",{(n - 1) % 5 + 1}\r\n" for n in range(1, 21))).encode()
-
-
-class Student(Game):
-    """A scripted player that keeps the questions it was asked."""
-
-    def __init__(self, page, name):
-        super().__init__(page, name)
-        self.asked = []
-
-    def answer(self, n):
-        action = super().answer(n)
-
-        async def keeping(s):
-            self.asked.append(s.text(7, 20))
-            await action(s)
-        return keeping
 
 
 def wait_for(condition, what):

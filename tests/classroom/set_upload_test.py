@@ -13,10 +13,16 @@ import time
 import unittest
 import urllib.parse
 
-from classroom_support import BOUND, Server
+import asyncio
+
+import websockets
+
+from classroom_support import BOUND, Page, Server, run
+from scripted_player import Game, write_question_set
 
 SERVER = os.environ["CLASSROOM_SERVER"]
 FAKE = os.environ["CLASSROOM_FAKE_GAME"]
+GAME = os.environ["CLASSROOM_GAME"]
 TOKEN = "s3cret"
 CHOICES = ",1. あ,2. い,3. う,4. え,5. お,"
 
@@ -30,6 +36,22 @@ MENDED = ("問題,選択肢1,選択肢2,選択肢3,選択肢4,選択肢5,正解\
 # Three faults: an answer of 6 (row 2, column 7), a short row (row 3), a stray quote (row 4,
 # column 1).
 THREE_FAULTS = (row("問1", "1") + row("問2", "6") + "問3,1. あ\r\n" + row('問"4"', "1")).encode()
+
+
+class Asking(Game):
+    """A scripted player that keeps the questions it was asked."""
+
+    def __init__(self, page, name):
+        super().__init__(page, name)
+        self.asked = []
+
+    def answer(self, n):
+        action = super().answer(n)
+
+        async def keeping(s):
+            self.asked.append(s.text(7, 20))
+            await action(s)
+        return keeping
 
 
 def post(server, route, body, query=None, token=TOKEN, origin=True, language="ja"):
@@ -173,6 +195,155 @@ class Sets(unittest.TestCase):
             connection.request("GET", "/", body=b"x" * 5000)
             self.assertEqual(connection.getresponse().status, 400)
             connection.close()
+
+
+def folder_bytes(folder):
+    """Every file of the folder with its bytes, commits' work folders aside."""
+    state = {}
+    for name in files_of(folder):
+        path = os.path.join(folder, name)
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                state[name] = f.read()
+    return state
+
+
+def files_of_set(folder, name):
+    """The files of set `name` in the folder, the case of their letters aside."""
+    stem = name.encode("cp932").lower() + b"."
+    return sorted(n for n in os.listdir(os.fsencode(folder)) if n.lower().startswith(stem))
+
+
+def current_set(folder):
+    with open(os.path.join(folder, "FILENAME.DAT"), "rb") as f:
+        return f.read().split(b"\r\n")[0].decode("cp932")
+
+
+def tagged(tag):
+    """A table whose every question begins with `tag`."""
+    return "".join(row(f"{tag}の問題{n}", str((n - 1) % 5 + 1)) for n in range(1, 21)).encode()
+
+
+class Choosing(unittest.TestCase):
+    """A set of the folder made the room's set, or removed, without an upload."""
+
+    def import_two(self, server):
+        for name in ["甲", "乙"]:
+            status, data = post(server, "import", tagged(name), {"file": "q.csv", "name": name})
+            self.assertTrue(json.loads(data)["written"], data)
+        self.assertEqual(current_set(server.folder), "乙")
+
+    def test_without_the_token_or_the_teachers_page_nothing_changes(self):
+        with Server(SERVER, FAKE, ["--teacher-token", TOKEN]) as server:
+            self.import_two(server)
+            before = folder_bytes(server.folder)
+            for route in ["use", "remove"]:
+                for token, origin in [(None, True), ("wrong", True), (TOKEN, False)]:
+                    with self.subTest(route=route, token=token, origin=origin):
+                        status, _ = post(server, route, b"", {"name": "甲"}, token=token,
+                                         origin=origin)
+                        self.assertEqual(status, 403)
+                        self.assertEqual(folder_bytes(server.folder), before)
+
+    def test_the_rooms_set_is_never_removed_and_a_removed_set_leaves_no_file(self):
+        with Server(SERVER, FAKE, ["--teacher-token", TOKEN]) as server:
+            self.import_two(server)
+            before = folder_bytes(server.folder)
+            status, data = post(server, "remove", b"", {"name": "乙"})
+            answer = json.loads(data)
+            self.assertFalse(answer["written"], data)
+            self.assertEqual([f["code"] for f in answer["findings"]], ["current-set"])
+            self.assertIn("FILENAME.DAT", answer["findings"][0]["text"])
+
+            self.assertEqual(len(files_of_set(server.folder, "甲")), 8)
+            status, data = post(server, "remove", b"", {"name": "甲"})
+            self.assertTrue(json.loads(data)["written"], data)
+            self.assertEqual(files_of_set(server.folder, "甲"), [])
+            after = folder_bytes(server.folder)
+            self.assertEqual(after, {n: b for n, b in before.items()
+                                     if not os.fsencode(n).startswith("甲.".encode("cp932"))})
+            # Nothing of a commit is left behind, and a set that is not there is told so.
+            self.assertEqual([n for n in os.listdir(server.folder)
+                              if n.startswith(".pekemaru-set-")], [])
+            status, data = post(server, "remove", b"", {"name": "甲"})
+            self.assertEqual([f["code"] for f in json.loads(data)["findings"]], ["no-such-set"])
+
+    def test_a_room_set_in_other_letters_is_still_the_rooms_set(self):
+        with Server(SERVER, FAKE, ["--teacher-token", TOKEN]) as server:
+            for name in ["Quiz", "Other"]:
+                post(server, "import", tagged(name), {"file": "q.csv", "name": name})
+            post(server, "use", b"", {"name": "Quiz"})
+            before = folder_bytes(server.folder)
+            status, data = post(server, "remove", b"", {"name": "QUIZ"})
+            self.assertFalse(json.loads(data)["written"], data)
+            self.assertEqual(folder_bytes(server.folder), before)
+
+    def test_a_chosen_set_is_what_the_next_game_plays(self):
+        folder = tempfile.mkdtemp(prefix="classroom-choose-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        write_question_set(folder)  # a set of its own, and the sounds
+        with Server(SERVER, GAME, ["--teacher-token", TOKEN], folder=folder) as server:
+            self.import_two(server)
+            # Neither a set that is not there nor one that does not load is chosen.
+            with open(os.path.join(server.folder, os.fsdecode("丙.Q".encode("cp932"))),
+                      "wb") as f:
+                f.write(b"no answers\r\n")
+            for name, code in [("無い", "no-such-set"), ("丙", None)]:
+                with self.subTest(name=name):
+                    status, data = post(server, "use", b"", {"name": name})
+                    answer = json.loads(data)
+                    self.assertFalse(answer["written"], data)
+                    self.assertTrue(answer["findings"], data)
+                    if code:
+                        self.assertEqual(answer["findings"][0]["code"], code)
+                    self.assertEqual(current_set(server.folder), "乙")
+            status, data = post(server, "use", b"", {"name": "甲"})
+            self.assertTrue(json.loads(data)["written"], data)
+            with open(os.path.join(server.folder, "FILENAME.DAT"), "rb") as f:
+                self.assertEqual(f.read(), "甲".encode("cp932") + b"\r\n\x1a")
+            sets = {s["set"]: s["current"] for s in json.loads(get(server, "list")[1])["sets"]}
+            self.assertEqual(sets, {"QUIZ": False, "甲": True, "乙": False, "丙": False})
+
+            async def one_game():
+                page = await Page.open(server)
+                player = Asking(page, "生徒")
+                await player.play()
+                await page.close()
+                return player.asked
+            asked = run(one_game())
+            self.assertEqual(len(asked), 15)
+            self.assertTrue(all(q.startswith("甲の問題") for q in asked), asked)
+
+    def test_while_a_round_is_played_its_set_stays_the_rooms(self):
+        async def body():
+            with Server(SERVER, FAKE, ["--teacher-token", TOKEN]) as server:
+                self.import_two(server)
+                url = f"ws://127.0.0.1:{server.port}/teacher/ws?token={TOKEN}"
+                async with websockets.connect(url, origin=server.base,
+                                              open_timeout=BOUND) as teacher:
+                    for command in ["round", "start"]:
+                        await teacher.send(command)
+                    deadline = time.monotonic() + BOUND
+                    while time.monotonic() < deadline:
+                        state = json.loads(await asyncio.wait_for(teacher.recv(), BOUND))
+                        if state["lesson"]["phase"] == "running":
+                            break
+                    before = folder_bytes(server.folder)
+                    status, data = await asyncio.to_thread(post, server, "use", b"",
+                                                           {"name": "甲"})
+                    self.assertEqual(status, 409, data)
+                    self.assertIn("ラウンド", json.loads(data)["refused"])
+                    self.assertEqual(folder_bytes(server.folder), before)
+                    await teacher.send("end")
+                    deadline = time.monotonic() + BOUND
+                    while time.monotonic() < deadline:
+                        state = json.loads(await asyncio.wait_for(teacher.recv(), BOUND))
+                        if state["lesson"]["phase"] != "running":
+                            break
+                    status, data = await asyncio.to_thread(post, server, "use", b"",
+                                                           {"name": "甲"})
+                    self.assertTrue(json.loads(data)["written"], data)
+        run(body())
 
 
 class ServerKilled(unittest.TestCase):

@@ -53,6 +53,7 @@ std::optional<std::string> setName(const std::string& typed, std::ostream& out) 
                               "with a dot, without * or ?, in characters of code page 932"),
                            {}});
     printFindings(findings, out);
+    printSummary(out, format(tr("%s: nothing changed"), typed.c_str()));
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 // The teacher's sets: a table chosen (or dropped) is checked by the server, every fault
 // shown at once by row and column; a table without faults becomes the room's set under
-// the name the teacher types, never replacing one without asking.
+// the name the teacher types, never replacing one without asking. Below, the sets of the
+// folder, each to download, to make the room's set, or to remove after asking.
 "use strict";
 
 const section = document.getElementById("sets-section");
@@ -18,6 +19,32 @@ const use = element("button", { type: "button", id: "set-use", disabled: true },
 const status = element("p", { id: "set-status", role: "status" });
 const findings = element("ol", { id: "set-findings" });
 const preview = element("div", { id: "set-preview" });
+const list = element("table", { id: "set-list" });
+const listStatus = element("p", { id: "set-list-status", role: "status" });
+
+// The list's words in the browser's language.
+const words = {
+  ja: {
+    heading: "フォルダーの問題集", questions: (n) => n + " 問", current: "この教室の問題集",
+    broken: "読み込めません", download: "CSV で保存", choose: "この教室で使う", remove: "消す",
+    none: "問題集がありません",
+    confirm: (set) => "問題集「" + set + "」の八つのファイルを消しますか？元には戻せません。",
+    chosen: (set) => "「" + set + "」をこの教室の問題集にしました",
+    removed: (set) => "「" + set + "」を消しました",
+    kept: (set) => "「" + set + "」は消しませんでした",
+    failed: "できませんでした",
+  },
+  en: {
+    heading: "The folder's sets", questions: (n) => n + (n === 1 ? " question" : " questions"),
+    current: "This room's set", broken: "Does not load", download: "Save as CSV",
+    choose: "Use in this room", remove: "Remove", none: "There are no sets",
+    confirm: (set) => "Remove the eight files of the set \u201c" + set + "\u201d? This cannot be undone.",
+    chosen: (set) => "\u201c" + set + "\u201d is now this room's set",
+    removed: (set) => "\u201c" + set + "\u201d was removed",
+    kept: (set) => "\u201c" + set + "\u201d was kept",
+    failed: "That could not be done",
+  },
+}[(navigator.language || "").toLowerCase().startsWith("en") ? "en" : "ja"];
 
 section.append(
   element("h2", {}, "問題集"),
@@ -27,7 +54,10 @@ section.append(
   status,
   findings,
   preview,
-  element("p", {}, name, " ", use));
+  element("p", {}, name, " ", use),
+  element("h3", {}, words.heading),
+  listStatus,
+  list);
 
 let chosen = null;  // the table's bytes and name, as last checked
 
@@ -125,13 +155,56 @@ async function useTable(replace) {
   showFindings(answer.findings);
   if (!answer.written) return tell("取り込めませんでした", true);
   tell("「" + typed + "」を取り込み、この教室の問題集にしました");
+  showList().catch(() => {});
+}
+
+function tellList(text, bad) {
+  listStatus.textContent = text;
+  listStatus.classList.toggle("bad", Boolean(bad));
+}
+
+// The sets as the server lists them: name, question count, the room's one marked.
+async function showList() {
+  const response = await fetch("/teacher/set/list", { credentials: "same-origin" });
+  section.hidden = !response.ok;
+  if (!response.ok) return;
+  const sets = (await response.json()).sets;
+  if (sets.length === 0) tellList(words.none);
+  list.replaceChildren(...sets.map((set) => {
+    const download = element("a", {
+      className: "set-download", href: "/teacher/set/download?" + new URLSearchParams({ name: set.set }),
+      download: set.set + ".csv",
+    }, words.download);
+    const choose = element("button", { type: "button", className: "set-choose", disabled: set.current || !set.loads }, words.choose);
+    const remove = element("button", { type: "button", className: "set-remove", disabled: set.current }, words.remove);
+    choose.addEventListener("click", () => { change("use", set.set).catch((e) => tellList(String(e), true)); });
+    remove.addEventListener("click", () => { change("remove", set.set).catch((e) => tellList(String(e), true)); });
+    const row = element("tr", { className: set.current ? "set-row current" : "set-row" },
+      element("th", { scope: "row", className: "set-title" }, set.set),
+      element("td", { className: "set-count" }, words.questions(set.questions)),
+      element("td", { className: "set-mark" }, set.current ? words.current : set.loads ? "" : words.broken),
+      element("td", {}, download, " ", choose, " ", remove));
+    row.dataset.set = set.set;
+    return row;
+  }));
+}
+
+// The set made the room's set, or removed once the teacher said yes.
+async function change(route, set) {
+  if (route === "remove" && !window.confirm(words.confirm(set))) return tellList(words.kept(set));
+  const response = await fetch("/teacher/set/" + route + "?" + new URLSearchParams({ name: set }), {
+    method: "POST", credentials: "same-origin",
+  });
+  const answer = await response.json().catch(() => ({ written: false, findings: [] }));
+  const problem = answer.refused || (answer.findings || []).filter((f) => f.severity === "error").map((f) => f.text).join(" ");
+  if (answer.written) tellList(route === "use" ? words.chosen(set) : words.removed(set));
+  else tellList(problem || words.failed, true);
+  await showList();
 }
 
 // Shown on the teacher's own view only: the projector's (without the token) cannot change
 // the room's sets, and the server says which this is.
-fetch("/teacher/set/list", { credentials: "same-origin" })
-  .then((response) => { section.hidden = !response.ok; })
-  .catch(() => {});
+showList().catch(() => {});
 
 check.addEventListener("click", () => { checkTable().catch((e) => tell(String(e), true)); });
 use.addEventListener("click", () => { useTable(false).catch((e) => tell(String(e), true)); });

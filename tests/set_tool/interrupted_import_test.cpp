@@ -163,6 +163,43 @@ std::vector<KillCase> killCases() {
 
 INSTANTIATE_TEST_SUITE_P(Kills, InterruptedImportTest, ::testing::ValuesIn(killCases()));
 
+// pekemaru-set remove stopped in its commit: the intent is renamed into place, then the
+// eight files go one by one (unlink). Whoever comes next finds the set whole, or gone with
+// every file; the room's set is never touched.
+TEST_F(InterruptedImportTest, ARemovalLeavesTheSetWholeOrGone) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+    writeFile("quiz.csv", table("旧", 3));
+    writeFile("other.csv", table("他", 2));
+    import({"-C", ".", "import", "quiz.csv", "QUIZ"});
+    import({"-C", ".", "import", "--current", "other.csv", "OTHER"});
+    const std::vector<std::string> whole = folderBytes();
+    std::vector<std::string> gone = whole;
+    for (std::size_t i = 0; i + 1 < gone.size(); ++i)
+        gone[i] = "(missing)";
+    const std::string other = readFile("OTHER.Q");
+    const struct {
+        const char* injected;
+        bool removed;
+    } cases[] = {
+        {"rename:signal=SIGKILL:when=1", false},  // before the intent is in place
+        {"unlink:signal=SIGKILL:when=1", true},   // the intent placed, no file gone yet
+        {"unlink:signal=SIGKILL:when=5", true},  {"unlink:signal=SIGKILL:when=8", true},
+        {"unlink:error=EIO:when=4", false},  // a failing removal puts the files back
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.injected);
+        if (!fileExists("QUIZ.Q")) import({"-C", ".", "import", "quiz.csv", "QUIZ"});
+        ASSERT_EQ(folderBytes(), whole);
+        const std::string command = std::string("strace -f -o /dev/null -e inject=") + c.injected +
+                                    " " PEKEMARU_SET_PROGRAM " -C . remove QUIZ >/dev/null 2>&1";
+        ASSERT_NE(std::system(command.c_str()), 0) << "the run was not stopped";
+        EXPECT_EQ(std::system(PEKEMARU_SET_PROGRAM " -C . list >/dev/null"), 0);
+        EXPECT_EQ(folderBytes(), c.removed ? gone : whole);
+        EXPECT_EQ(readFile("OTHER.Q"), other);
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+}
+
 // An import killed while it checks the set in its temporary folder leaves that folder, named
 // for the run; the next import removes every such folder of an ended run, so that a series
 // of kills never piles them up.

@@ -2,20 +2,25 @@
 three at once and writes nothing; the mended table is checked (each question shown as the
 game will), named and becomes the room's set, which three students' games then play."""
 
+import base64
 import os
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support import expected_conditions
+from selenium.webdriver.support.ui import WebDriverWait
 
 from browser_test import chromium
 import asyncio
 
 from classroom_support import BOUND, Page, Server, run
 from scripted_player import write_question_set
-from set_upload_test import THREE_FAULTS, TOKEN, Asking as Student, files_of
+from set_upload_test import (THREE_FAULTS, TOKEN, Asking as Student, current_set, files_of,
+                             files_of_set, post)
 
 SERVER = os.environ["CLASSROOM_SERVER"]
 GAME = os.environ["CLASSROOM_GAME"]
@@ -104,6 +109,77 @@ class TeacherSets(unittest.TestCase):
             shutil.rmtree(folder, ignore_errors=True)
             shutil.rmtree(tables, ignore_errors=True)
             shutil.rmtree(user_data, ignore_errors=True)
+
+    def test_the_folders_sets_are_listed_chosen_downloaded_and_removed(self):
+        folder = tempfile.mkdtemp(prefix="classroom-sets-")
+        user_data = tempfile.mkdtemp(prefix="chromium-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        self.addCleanup(shutil.rmtree, user_data, ignore_errors=True)
+        write_question_set(folder, count=12)  # QUIZ, twelve questions
+        with Server(SERVER, GAME, ["--teacher-token", TOKEN], folder=folder) as server:
+            self.assertTrue(post(server, "import", MENDED, {"file": "q.csv", "name": "理科"})[1])
+            self.assertEqual(current_set(folder), "理科")
+            driver = chromium(user_data, languages="ja")
+            try:
+                driver.get(server.base + "/teacher?token=" + TOKEN)
+
+                def rows():
+                    # Read at once: the list is drawn anew after every change.
+                    return {name: tuple(cells) for name, *cells in driver.execute_script("""
+                        return [...document.querySelectorAll("#set-list tr")].map((row) =>
+                          [row.dataset.set, row.querySelector(".set-count").textContent,
+                           row.querySelector(".set-mark").textContent]);""")}
+
+                def row(name):
+                    return driver.find_element(By.CSS_SELECTOR, f'#set-list tr[data-set="{name}"]')
+
+                wait_for(lambda: len(rows()) == 2, "the folder's two sets listed")
+                self.assertEqual(rows(), {"QUIZ": ("12 問", ""),
+                                          "理科": ("20 問", "この教室の問題集")})
+                for button in ["set-choose", "set-remove"]:
+                    self.assertFalse(row("理科").find_element(By.CLASS_NAME, button).is_enabled())
+
+                # The download link gives what the set tool's export writes, byte for byte.
+                link = row("理科").find_element(By.CLASS_NAME, "set-download")
+                downloaded = driver.execute_async_script("""
+                    const done = arguments[arguments.length - 1];
+                    fetch(arguments[0]).then((r) => r.arrayBuffer()).then((b) => {
+                      let text = "";
+                      for (const byte of new Uint8Array(b)) text += String.fromCharCode(byte);
+                      done(btoa(text));
+                    });""", link.get_attribute("href"))
+                exported = subprocess.run(
+                    [os.path.join(os.path.dirname(SERVER), "pekemaru-set"), "-C", folder,
+                     "export", "理科", "-"], capture_output=True, check=True).stdout
+                self.assertEqual(base64.b64decode(downloaded), exported)
+                self.assertTrue(exported.startswith(b"\xef\xbb\xbf"))
+                self.assertEqual(link.get_attribute("download"), "理科.csv")
+
+                status = lambda: driver.find_element(By.ID, "set-list-status").text
+                row("QUIZ").find_element(By.CLASS_NAME, "set-choose").click()
+                wait_for(lambda: rows().get("QUIZ") == ("12 問", "この教室の問題集"),
+                         "QUIZ marked as the room's set")
+                self.assertEqual(rows()["理科"], ("20 問", ""))
+                self.assertEqual(current_set(folder), "QUIZ")
+
+                # Removing asks first: "no" keeps every file, "yes" takes them all.
+                for accept in [False, True]:
+                    row("理科").find_element(By.CLASS_NAME, "set-remove").click()
+                    alert = WebDriverWait(driver, BOUND).until(
+                        expected_conditions.alert_is_present())
+                    self.assertIn("理科", alert.text)
+                    if accept:
+                        alert.accept()
+                        wait_for(lambda: "理科" not in rows(), "the set gone from the list")
+                        self.assertEqual(files_of_set(folder, "理科"), [])
+                        self.assertIn("消しました", status())
+                    else:
+                        alert.dismiss()
+                        wait_for(lambda: "消しませんでした" in status(), "told it was kept")
+                        self.assertEqual(len(files_of_set(folder, "理科")), 8)
+                self.assertEqual(list(rows()), ["QUIZ"])
+            finally:
+                driver.quit()
 
 
 if __name__ == "__main__":

@@ -21,7 +21,6 @@ using namespace pekemaru;
 using namespace pekemaru::classroom;
 
 constexpr const char* program = "pekemaru-classroom";
-constexpr const char* fontFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "%s: %s\n", program, why.c_str());
@@ -92,7 +91,6 @@ int main(int argc, char** argv) {
     if (files.page.count("/index.html") == 0) {
         return fail("the classroom's page is not installed beside " + executable.string());
     }
-    files.font = fontFile;
 
     // A broken connection is an error of that connection's writes, never a signal.
     ::signal(SIGPIPE, SIG_IGN);

@@ -19,6 +19,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from classroom_support import BOUND, Page, Server
+from loopback_proxy import LoopbackProxy
 from scripted_player import write_question_set
 
 SERVER = os.environ["CLASSROOM_SERVER"]
@@ -162,6 +163,35 @@ class BrowserPlayer:
                              s["rows"][10].strip(), "ranking")
 
 
+# What the page fetched, from the browser's resource timing: the document first.
+RESOURCES = """
+const entries = [performance.getEntriesByType('navigation')[0],
+                 ...performance.getEntriesByType('resource')];
+return entries.map((e) => ({url: new URL(e.name).pathname, start: e.startTime,
+                            end: e.responseEnd, transfer: e.transferSize,
+                            body: e.encodedBodySize, decoded: e.decodedBodySize}));
+"""
+LOADED = """
+const box = document.getElementById('rows').dataset;
+return {firstScreen: box.firstScreen === undefined ? null : Number(box.firstScreen),
+        gameFont: box.gameFont === '1',
+        loading: !document.getElementById('loading').hidden};
+"""
+
+
+# The grid's and the touch keys' boxes in CSS pixels; keys null when hidden.
+BOXES = """
+const box = (e) => { const r = e.getBoundingClientRect();
+  return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width,
+          height: r.height}; };
+const touch = document.getElementById('touch');
+return {grid: box(document.getElementById('screen')),
+        keys: touch.hidden ? null : box(touch),
+        buttons: touch.hidden ? [] : [...touch.querySelectorAll('button')]
+          .filter((b) => !b.hidden).map(box)};
+"""
+
+
 class Browser(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="classroom-browser-")
@@ -272,6 +302,102 @@ class Browser(unittest.TestCase):
             player.wait_for(lambda s: driver.execute_script(
                 f"return !{caret}.classList.contains('off')") == shown,
                 "the caret shown" if shown else "the caret blinked off")
+
+    def test_the_first_screen_comes_before_the_games_font(self):
+        proxy = LoopbackProxy(self.server.port)
+        self.addCleanup(proxy.close)
+        proxy.hold("/font/gothic.woff2")
+        driver = chromium(self.profile)
+        self.addCleanup(driver.quit)
+        driver.get(proxy.base + "/")
+        player = self.keyboard(driver)
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
+        state = driver.execute_script(LOADED)
+        self.assertFalse(state["gameFont"])
+        self.assertFalse(state["loading"])
+        # Drawn with the device's font meanwhile.
+        title = driver.execute_script(CELL_PIXELS, 0, 14, 80)
+        self.assertTrue(any(p != title[0] for p in title), "nothing drawn on the title row")
+        proxy.release()
+        player.wait_for(lambda s: driver.execute_script(LOADED)["gameFont"], "the game's font")
+        redrawn = driver.execute_script(CELL_PIXELS, 0, 14, 80)
+        self.assertTrue(any(p != redrawn[0] for p in redrawn), "the redraw lost the title")
+        self.assertIn("HIT ANY KEY", player.screen()["rows"][14])
+
+    def test_what_a_first_and_a_second_visit_fetch(self):
+        driver = self.open()
+        player = self.keyboard(driver)
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
+        player.wait_for(lambda s: driver.execute_script(LOADED)["gameFont"], "the game's font")
+        first = driver.execute_script(LOADED)["firstScreen"]
+        fetched = driver.execute_script(RESOURCES)
+        by_path = {r["url"]: r for r in fetched}
+        # Everything the page needs for its first screen and its font: under 1.5 MB.
+        self.assertLess(sum(r["transfer"] for r in fetched), 1_500_000)
+        self.assertLess(by_path["/page.js"]["body"], by_path["/page.js"]["decoded"] / 2)  # gzip
+        # The sounds wait for the first screen.
+        for r in fetched:
+            if r["url"].startswith("/sound/"):
+                self.assertGreaterEqual(r["start"], first - 1, r["url"])
+        # A second visit: the font from the cache without a request, the rest revalidated.
+        driver.get(self.server.base + "/")
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title again")
+        player.wait_for(lambda s: driver.execute_script(LOADED)["gameFont"], "the font again")
+        again = driver.execute_script(RESOURCES)
+        fonts = [r for r in again if r["url"] == "/font/gothic.woff2"]
+        self.assertEqual([r["transfer"] for r in fonts], [0])
+        self.assertLess(sum(r["transfer"] for r in again), 20_000)
+
+    def test_the_grid_fills_each_device(self):
+        # width, height, device pixels per CSS pixel, touch; then what the grid must do.
+        devices = [("phone portrait", 390, 844, 3, True), ("phone landscape", 844, 390, 3, True),
+                   ("tablet", 1180, 820, 2, True), ("laptop", 1366, 768, 1, False),
+                   ("projector", 1920, 1080, 1, False)]
+        driver = self.open()
+        player = self.keyboard(driver)
+        for name, width, height, ratio, touch in devices:
+            with self.subTest(device=name):
+                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": ratio,
+                    "mobile": touch})
+                driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                       {"enabled": True, "maxTouchPoints": 5} if touch else
+                                       {"enabled": False})
+                driver.refresh()
+                player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
+                box = driver.execute_script(BOXES)
+                grid, keys = box["grid"], box["keys"]
+                scale = grid["width"] / 640
+                self.assertAlmostEqual(grid["height"], 384 * scale, delta=1)
+                for edge in (grid, *box["buttons"]):
+                    self.assertGreaterEqual(edge["left"], -0.5)
+                    self.assertGreaterEqual(edge["top"], -0.5)
+                    self.assertLessEqual(edge["right"], width + 0.5)
+                    self.assertLessEqual(edge["bottom"], height + 0.5)
+                self.assertEqual(keys is not None, touch)
+                if keys:
+                    beside = keys["left"] >= grid["right"] - 0.5
+                    self.assertTrue(beside or keys["top"] >= grid["bottom"] - 0.5,
+                                    "the keys cover the grid")
+                    for button in box["buttons"]:
+                        self.assertGreaterEqual(min(button["width"], button["height"]), 44)
+                    room = (width - keys["width"], height) if beside else \
+                        (width, height - keys["height"])
+                else:
+                    room = (width, height)
+                fit = min(room[0] / 640, room[1] / 384)
+                # As large as fits, or a whole number of device pixels a grid pixel that
+                # loses under a tenth of it.
+                self.assertGreaterEqual(scale, fit * 0.9 - 0.001)
+                self.assertLessEqual(scale, fit + 0.001)
+                if scale < fit - 0.01:
+                    self.assertAlmostEqual(scale * ratio, round(scale * ratio), places=3)
+                if name == "phone portrait":
+                    self.assertAlmostEqual(grid["width"], width, delta=1)
+                if width > height:
+                    self.assertGreaterEqual(16 * scale, 16, "text under 16 CSS px")
+                if name == "projector":
+                    self.assertAlmostEqual(grid["height"], height, delta=1)
 
     def test_a_touch_only_game_on_a_tablet(self):
         driver = self.open(TABLET)

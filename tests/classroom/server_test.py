@@ -2,9 +2,12 @@
 its limits and refusals, the fixed set of paths, the teacher's view and the end."""
 
 import asyncio
+import gzip
 import http.client
+import io
 import json
 import os
+import re
 import signal
 import socket
 import subprocess
@@ -341,7 +344,7 @@ class Paths(unittest.TestCase):
             with open(os.path.join(server.folder, "RANK.DAT"), "wb") as f:
                 f.write(b"secret\r\n 1 \r\n\x1a")
             for path, status in [("/", 200), ("/index.html", 200), ("/sound/o.wav", 200),
-                                 ("/font/ipag.ttf", 200), ("/teacher", 200),
+                                 ("/font/gothic.woff2", 200), ("/font/LICENCE.txt", 200), ("/page-font.js", 200), ("/teacher", 200),
                                  ("/teacher/qr.svg", 200), ("/sound/RANK.DAT", 404),
                                  ("/sound/O.WAV", 404), ("/sound/../RANK.DAT", 404),
                                  ("/../RANK.DAT", 404), ("/%2e%2e/RANK.DAT", 404),
@@ -361,6 +364,49 @@ class Paths(unittest.TestCase):
                                               b"y" * 10000 + b"\r\n\r\n"))
             self.assertIn(" 400 ", raw_request(server, b"NONSENSE\r\n\r\n"))
             self.assertIn(" 404 ", raw_request(server, b"GET ../../RANK.DAT HTTP/1.1\r\nHost: x\r\n\r\n"))
+
+    def test_files_are_validated_compressed_and_the_font_kept_for_good(self):
+        with Server(SERVER, FAKE) as server:
+            response, plain = get(server, "/page.js")
+            tag = response.getheader("ETag")
+            self.assertRegex(tag, r'^"[0-9a-f]{16}"$')
+            self.assertEqual(response.getheader("Cache-Control"), "no-cache")
+            response, packed = get(server, "/page.js", {"Accept-Encoding": "gzip, br"})
+            self.assertEqual(response.getheader("Content-Encoding"), "gzip")
+            self.assertEqual(gzip.decompress(packed), plain)
+            self.assertLess(len(packed), len(plain))
+            for given, form in [(tag, {}), (response.getheader("ETag"), {"Accept-Encoding": "gzip"})]:
+                with self.subTest(tag=given):
+                    response, body = get(server, "/page.js", {"If-None-Match": given, **form})
+                    self.assertEqual((response.status, body), (304, b""))
+            # The font by the address the page names: its hash, so kept for good.
+            module = get(server, "/page-font.js")[1].decode()
+            address = re.search(r"FONT_URL = '([^']+)'", module).group(1)
+            response, font_bytes = get(server, address, {"Accept-Encoding": "gzip"})
+            self.assertEqual(response.status, 200)
+            self.assertEqual(response.getheader("Content-Type"), "font/woff2")
+            self.assertIsNone(response.getheader("Content-Encoding"))  # WOFF2 is compressed
+            self.assertIn("immutable", response.getheader("Cache-Control"))
+            self.assertLess(len(font_bytes), 1_500_000)
+            stale = get(server, "/font/gothic.woff2?v=0123456789abcdef")[0]
+            self.assertEqual(stale.getheader("Cache-Control"), "no-cache")
+
+    def test_the_font_holds_code_page_932_under_a_name_of_its_own(self):
+        from fontTools.ttLib import TTFont
+        with Server(SERVER, FAKE) as server:
+            font = TTFont(io.BytesIO(get(server, "/font/gothic.woff2")[1]))
+            # The licence goes out with it.
+            self.assertIn(b"IPA Font License", get(server, "/font/LICENCE.txt")[1])
+        glyphs = font.getBestCmap()
+        # ASCII, half-width kana, kana and kanji, the NEC and IBM extensions of the code page.
+        for text in ["A~", "\uff61\uff9f", "ぺけ丸○×", "①Ⅹ㈱", "髙纊"]:
+            for c in text:
+                with self.subTest(c=c):
+                    self.assertTrue(ord(c) in glyphs, f"no glyph for U+{ord(c):04X}")
+        # The original's licence: a font made from it is not named after it.
+        for record in font["name"].names:
+            if record.nameID in (1, 3, 4, 6, 16):
+                self.assertNotIn("IPA", record.toUnicode())
 
     def test_the_address_is_printed_and_drawn(self):
         with Server(SERVER, FAKE) as server:
@@ -455,7 +501,8 @@ class Installed(unittest.TestCase):
     def test_the_installed_server_finds_its_page_and_its_game(self):
         async def body():
             with Server(os.environ["CLASSROOM_INSTALLED_SERVER"]) as server:
-                for path in ["/", "/page.js", "/teacher", "/teacher/teacher.js"]:
+                for path in ["/", "/page.js", "/page-font.js", "/font/gothic.woff2", "/teacher",
+                             "/teacher/teacher.js"]:
                     with self.subTest(path=path):
                         self.assertEqual(get(server, path)[0].status, 200)
                 page = await Page.open(server)

@@ -1,9 +1,10 @@
 // The page of a game played in the browser: draws what the game sends over the
 // WebSocket (the messages of docs/web-protocol.md) and sends keys, composed text and
-// the page's size back. Plain script, no build step.
-'use strict';
+// the page's size back. An ES module; the build adds page-font.js, which names the font.
+import { CANVAS_FONT, PAGE_FONTS, loadGameFont } from './font.js';
+import { gridScale, keysBeside } from './layout.js';
 
-(() => {
+{
   // ---- the protocol (src/platform/web/protocol.h) ----
   const MSG = {
     Screen: 0x01, Clear: 0x02, Cells: 0x03, Scroll: 0x04, Paint: 0x05, Caret: 0x06,
@@ -20,7 +21,7 @@
   const COLUMNS = 80, ROWS = 24, CELL_W = 8, CELL_H = 16;
   const WIDTH = COLUMNS * CELL_W, HEIGHT = ROWS * CELL_H;
   const BASELINE = 14;  // IPAGothic at 16 px: ascent 14, descent 2
-  const FONT = '16px IPAGothic';
+  const FONT = CANVAS_FONT;
   const TOKEN_KEY = 'pekemaru-token';
   const SOUNDS = ['o.wav', 'x.wav', 'no.wav'];
 
@@ -445,8 +446,7 @@
   let ended = false;
   let retryMs = 500;
   let serverNotice = '';  // why the server refused or ended this connection, if it said
-  let fontReady = false;
-  const early = [];  // messages that came before the font
+  let firstScreen = false;  // whether the game has drawn anything yet
 
   function send(type, payload) {
     if (!socket || socket.readyState !== WebSocket.OPEN) return;
@@ -525,8 +525,10 @@
     if (m.length === 0) return;
     // Only a connection that brought the game resets the wait between attempts: a server
     // that refuses at once (full, or the address over its share) is asked ever less often.
-    if (m[0] < MSG.Token) retryMs = 500;
-    if (!fontReady && m[0] < MSG.Token) { early.push(m); return; }
+    if (m[0] < MSG.Token) {
+      retryMs = 500;
+      if (!firstScreen) shownFirstScreen();
+    }
     handle(m);
     updateText();
   }
@@ -656,16 +658,15 @@
     (lineInput ? line : canvas).focus({ preventScroll: true });
   });
 
-  // ---- layout: as large as fits; whole canvas pixels per screen pixel where possible ----
+  // ---- layout: as large as fits beside or above the touch keys ----
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const spare = touch.hidden ? 0 : touch.getBoundingClientRect().height;
-    const fit = Math.min(window.innerWidth / WIDTH, (window.innerHeight - spare) / HEIGHT);
-    const devicePixels = fit * ratio;  // device pixels per grid pixel
-    // A whole number of device pixels per grid pixel keeps every edge sharp; below two
-    // the screen would shrink too much, so it is scaled smoothly instead.
-    const whole = Math.floor(devicePixels);
-    const cssScale = whole >= 2 ? whole / ratio : Math.max(fit, 0.1);
+    const width = window.innerWidth, height = window.innerHeight;
+    const beside = !touch.hidden && keysBeside(width, height);
+    document.body.classList.toggle('keys-beside', beside);
+    const keys = touch.hidden ? { width: 0, height: 0 } : touch.getBoundingClientRect();
+    const cssScale = gridScale(width - (beside ? keys.width : 0),
+                               height - (beside ? 0 : keys.height), ratio);
     canvas.style.width = WIDTH * cssScale + 'px';
     canvas.style.height = HEIGHT * cssScale + 'px';
     setScale(Math.max(1, Math.ceil(cssScale * ratio - 0.01)));
@@ -675,16 +676,34 @@
   window.addEventListener('resize', () => { layout(); sendSize(); });
 
   // ---- start ----
+  // The first messages of the game: the loading note goes, and the sounds are fetched
+  // only now, so that nothing competes with the first screen.
+  const loading = document.getElementById('loading');
+  function shownFirstScreen() {
+    firstScreen = true;
+    loading.hidden = true;
+    rowsBox.dataset.firstScreen = String(Math.round(performance.now()));
+    for (const name of SOUNDS) soundBuffer(name);
+  }
+  // With the game's font loaded, what the device's font drew is drawn again, once.
+  function redrawWithGameFont() {
+    rowsBox.dataset.gameFont = '1';
+    rowsBox.dataset.gameFontAt = String(Math.round(performance.now()));
+    if (drawnBytes <= DRAWN_LIMIT && drawnSinceClear.length > 0 &&
+        drawnSinceClear[0][0] === MSG.Clear) {
+      for (const m of drawnSinceClear.slice()) draw(m);
+      caretChanged();
+      updateText();
+    }
+  }
+  document.documentElement.style.setProperty('--page-fonts', PAGE_FONTS);
   if (touchScreen()) touch.hidden = false;
   layout();
   clearScreen('#000');
   updateText();
   connect();
-  for (const name of SOUNDS) soundBuffer(name);
-  const font = new FontFace('IPAGothic', 'url(/font/ipag.ttf)');
-  font.load().then((f) => document.fonts.add(f)).catch(() => {}).finally(() => {
-    fontReady = true;
-    for (const m of early.splice(0)) handle(m);
-    updateText();
-  });
-})();
+  // After the page's load event: a font being fetched would hold that event back, and
+  // with it the browser's sign that the page has loaded.
+  if (document.readyState === 'complete') loadGameFont(redrawWithGameFont);
+  else window.addEventListener('load', () => loadGameFont(redrawWithGameFont), { once: true });
+}

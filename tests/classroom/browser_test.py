@@ -6,6 +6,8 @@ import asyncio
 import json
 import os
 import shutil
+import signal
+import subprocess
 import tempfile
 import threading
 import time
@@ -26,15 +28,18 @@ SERVER = os.environ["CLASSROOM_SERVER"]
 RESEND_AFTER = 1.5
 
 
-def chromium(user_data, mobile=None, extra_flags=(), trace_categories=None):
+def chromium(user_data, mobile=None, extra_flags=(), trace_categories=None, autoplay=True):
     """Chromium through chromedriver; with trace_categories, the trace events of those
-    categories are kept for driver.get_log("performance")."""
+    categories are kept for driver.get_log("performance"). Without autoplay, sound waits
+    for the user's activation as on a real device."""
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
-    for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", f"--user-data-dir={user_data}", "--window-size=1280,900",
-                 "--autoplay-policy=no-user-gesture-required"]:
+    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update",
+             "--disable-sync", f"--user-data-dir={user_data}", "--window-size=1280,900"]
+    if autoplay:
+        flags.append("--autoplay-policy=no-user-gesture-required")
+    for flag in flags:
         options.add_argument(flag)
     for flag in extra_flags:
         options.add_argument(flag)
@@ -202,8 +207,8 @@ class Browser(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.profile, ignore_errors=True)
         self.addCleanup(lambda: self.assertEqual(self.server.stop(), 0, "the server's end"))
 
-    def open(self, mobile=None):
-        driver = chromium(self.profile, mobile)
+    def open(self, mobile=None, autoplay=True):
+        driver = chromium(self.profile, mobile, autoplay=autoplay)
         self.addCleanup(driver.quit)
         driver.get(self.server.base + "/")
         return driver
@@ -400,7 +405,8 @@ class Browser(unittest.TestCase):
                     self.assertAlmostEqual(grid["height"], height, delta=1)
 
     def test_a_touch_only_game_on_a_tablet(self):
-        driver = self.open(TABLET)
+        # Sound as a real device has it: only after the user's activation.
+        driver = self.open(TABLET, autoplay=False)
 
         def tap(element):
             box = driver.execute_script(
@@ -412,28 +418,70 @@ class Browser(unittest.TestCase):
             driver.execute_cdp_cmd("Input.dispatchTouchEvent",
                                    {"type": "touchEnd", "touchPoints": []})
 
+        def shown_keys():
+            return [b for b in driver.find_elements(By.CSS_SELECTOR, "#touch button")
+                    if b.is_displayed()]
+
         def button(text):
-            for candidate in driver.find_elements(By.CSS_SELECTOR, "#touch button"):
+            for candidate in shown_keys():
                 if candidate.get_attribute("data-text") == text:
                     return candidate
             raise AssertionError(f"no touch key for {text!r}")
 
+        taps = []
+
         def press(text):
             tap(button("k" if text not in ("1", "2", "3", "4", "5", " ", "\r") else text))
+            if not taps:
+                taps.append(text)
+                # The first tap lets the page's sound start.
+                player.wait_for(lambda s: driver.execute_script(
+                    "return document.getElementById('rows').dataset.audio") == "running",
+                    "sound unlocked by the first tap")
 
         def type_name(name):
-            field = driver.find_element(By.ID, "line")
-            tap(field)
-            # What a tablet's keyboard or input method commits into the field.
-            driver.execute_cdp_cmd("Input.insertText", {"text": name})
-            tap(button("\r"))
+            # The name prompt's keys only: none of them types into the name.
+            self.assertEqual([b.text for b in shown_keys()], ["名前を入力", "⌫ 消す", "Enter"])
+            tap(shown_keys()[0])
+            self.assertEqual(driver.execute_script("return document.activeElement.id"), "line")
+            # What the device's keyboard commits into the field, a slip mended by ⌫.
+            driver.execute_cdp_cmd("Input.insertText", {"text": name + "X"})
+            player.wait_for(lambda s: name + "X" in "".join(s["rows"]), "the typed name")
+            tap(shown_keys()[1])
+            player.wait_for(lambda s: name + "X" not in "".join(s["rows"]), "the slip erased")
+            tap(shown_keys()[2])
 
         touch_bar = driver.find_element(By.ID, "touch")
         self.assertTrue(touch_bar.is_displayed())
         player = BrowserPlayer(driver, press, type_name)
         player.play_to_question(1)
-        ranking = player.play_rest(1)
+        player.answer_question(1, player.question(1))
+        self.assertGreaterEqual(int(driver.execute_script(
+            "return document.getElementById('rows').dataset.soundsStarted || '0'")), 1,
+            "question 1's sound never started")
+        ranking = player.play_rest(2)
         self.assertIn("ぺけ丸", ranking["rows"][2])
+        with open(os.path.join(self.folder, "RANK.DAT"), "rb") as f:
+            self.assertTrue(f.read().startswith("ぺけ丸".encode("cp932") + b"\r\n"))
+
+    def test_the_new_game_key_is_large_and_focused(self):
+        driver = self.open()
+        player = self.keyboard(driver)
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
+        games = subprocess.run(["pgrep", "-P", str(self.server.process.pid)],
+                               capture_output=True, text=True).stdout.split()
+        self.assertEqual(len(games), 1)
+        os.kill(int(games[0]), signal.SIGTERM)  # the game ends, as when it fails
+        player.wait_for(lambda s: driver.execute_script(
+            "return document.activeElement.id") == "notice-action", "the new game key focused")
+        size = driver.execute_script(
+            "const r = document.activeElement.getBoundingClientRect(); return [r.width, r.height];")
+        self.assertGreaterEqual(min(size), 44)
+        # The keyboard presses it: a new game.
+        ActionChains(driver).send_keys(Keys.ENTER).perform()
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14] and
+                        driver.execute_script("return document.getElementById('notice').hidden"),
+                        "a new game's title")
 
 
 if __name__ == "__main__":

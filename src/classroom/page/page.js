@@ -3,6 +3,7 @@
 // the page's size back. An ES module; the build adds page-font.js, which names the font.
 import { CANVAS_FONT, PAGE_FONTS, loadGameFont } from './font.js';
 import { gridScale, keysBeside } from './layout.js';
+import { touchKeys } from './touch.js';
 
 {
   // ---- the protocol (src/platform/web/protocol.h) ----
@@ -338,6 +339,10 @@ import { gridScale, keysBeside } from './layout.js';
   }
 
   function setLineInput(active) {
+    if (active !== lineInput) {
+      keys.naming(active);
+      if (!touch.hidden) layout();
+    }
     lineInput = active;
     rowsBox.dataset.lineInput = active ? '1' : '0';
     line.hidden = !active;
@@ -371,12 +376,16 @@ import { gridScale, keysBeside } from './layout.js';
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return null;
       audio = new Context();
+      rowsBox.dataset.audio = audio.state;
+      audio.addEventListener('statechange', () => { rowsBox.dataset.audio = audio.state; });
     }
     return audio;
   }
+  // Called from events that carry the user's activation (pointerup, touchend, keydown,
+  // click): only in those does a browser let a page's sound start.
   function unlockAudio() {
     const ctx = audioContext();
-    if (ctx && ctx.state === 'suspended') ctx.resume();
+    if (ctx && ctx.state === 'suspended') ctx.resume().catch(() => {});
   }
   function soundBuffer(name) {
     if (!buffers.has(name)) {
@@ -413,6 +422,9 @@ import { gridScale, keysBeside } from './layout.js';
       source.connect(ctx.destination);
       source.start(0, from, end - from);
       playing = source;
+      // Counted when it can be heard: a suspended context plays nothing.
+      if (ctx.state === 'running')
+        rowsBox.dataset.soundsStarted = String(Number(rowsBox.dataset.soundsStarted || 0) + 1);
     });
   }
   function beep() {
@@ -432,6 +444,7 @@ import { gridScale, keysBeside } from './layout.js';
     noticeText.textContent = text;
     noticeAction.hidden = !offerNewGame;
     notice.hidden = false;
+    if (offerNewGame) noticeAction.focus({ preventScroll: true });
   }
   function hideNotice() { notice.hidden = true; }
   noticeAction.addEventListener('click', () => {
@@ -591,9 +604,15 @@ import { gridScale, keysBeside } from './layout.js';
       e.preventDefault();
     }
   }
+  // Keys the browser keeps: Tab moves the focus (to the touch keys and the notice's
+  // button), and Enter or space on a focused button presses it.
+  function browsersKey(e) {
+    if (e.key === 'Tab') return true;
+    return e.target instanceof HTMLButtonElement && (e.key === 'Enter' || e.key === ' ');
+  }
   document.addEventListener('keydown', (e) => {
-    unlockAudio();
     if (lineInput && e.target === line) return;  // the text field's own handler
+    if (browsersKey(e)) return;
     if (e.isComposing || e.keyCode === 229) return;
     sendKeyDown(e);
   });
@@ -602,7 +621,7 @@ import { gridScale, keysBeside } from './layout.js';
   // field, so the game's echo is not kept waiting behind the field's edit and the frame
   // that redraws it.
   line.addEventListener('keydown', (e) => {
-    unlockAudio();
+    if (e.key === 'Tab') return;
     if (e.isComposing || e.keyCode === 229 || composing) return;
     sendKeyDown(e);
   });
@@ -633,7 +652,9 @@ import { gridScale, keysBeside } from './layout.js';
       e.preventDefault();
     }
   });
-  line.addEventListener('blur', () => {
+  // The field keeps the focus during line input, but for the page's own buttons.
+  line.addEventListener('blur', (e) => {
+    if (e.relatedTarget instanceof HTMLButtonElement) return;
     if (lineInput) setTimeout(() => { if (lineInput) line.focus({ preventScroll: true }); }, 0);
   });
 
@@ -645,15 +666,14 @@ import { gridScale, keysBeside } from './layout.js';
     touch.hidden = false;
     layout();
   }
-  for (const button of touch.querySelectorAll('button')) {
-    button.addEventListener('pointerdown', (e) => {
-      e.preventDefault();
-      unlockAudio();
-      sendText(MSG.Characters, button.dataset.text);
-    });
-  }
-  window.addEventListener('touchstart', () => { unlockAudio(); showTouch(); }, { passive: true });
-  window.addEventListener('pointerdown', unlockAudio);
+  const keys = touchKeys(touch, {
+    send: (text) => sendText(MSG.Characters, text),
+    openKeyboard: () => line.focus({ preventScroll: true }),
+    activity: unlockAudio,
+  });
+  window.addEventListener('touchstart', showTouch, { passive: true });
+  for (const type of ['pointerup', 'touchend', 'keydown', 'click'])
+    window.addEventListener(type, unlockAudio, { capture: true, passive: true });
   canvas.addEventListener('pointerdown', () => {
     (lineInput ? line : canvas).focus({ preventScroll: true });
   });

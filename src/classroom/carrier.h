@@ -24,6 +24,9 @@ inline constexpr std::uint8_t pageGone = type(web::ControlMessage::PageGone);
 inline constexpr std::uint8_t sessionToken = type(web::ServerMessage::Token);
 inline constexpr std::uint8_t notice = type(web::ServerMessage::Notice);
 inline constexpr std::uint8_t gameEnded = type(web::ServerMessage::GameEnded);
+inline constexpr std::uint8_t ping = type(web::PageMessage::Ping);
+inline constexpr std::uint8_t pong = type(web::ServerMessage::Pong);
+inline constexpr std::size_t maxPingBytes = 8;  // what a Pong gives back of its Ping
 
 // What a game sends for its page, relayed as it is.
 constexpr bool fromGame(std::uint8_t t) {

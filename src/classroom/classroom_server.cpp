@@ -307,19 +307,21 @@ void ClassroomServer::openGame(const std::shared_ptr<HttpConnection>& connection
     auto shared = std::make_shared<Request>(std::move(request));
     const std::string address = connection->remoteAddress();
     const std::shared_ptr<void> ticket = connection->ticket();
-    socket->async_accept(*shared,
-                         [this, socket, shared, address, token, ticket](beast::error_code error) {
-                             if (error || ending_) return;
-                             auto page = std::make_shared<PageLink>(std::move(*socket), true);
-                             page->keep(ticket);
-                             if (!token.empty()) {
-                                 if (const auto session = sessionWithToken(token)) {
-                                     session->attach(page);
-                                     return;
-                                 }
-                             }
-                             startGameFor(page, address);
-                         });
+    socket->async_accept(
+        *shared, [this, socket, shared, address, token, ticket](beast::error_code error) {
+            if (error || ending_) return;
+            auto page = std::make_shared<PageLink>(std::move(*socket), true);
+            const auto accepted = (*shared)[http::field::accept_language];
+            page->setLanguage(languageOf(std::string_view(accepted.data(), accepted.size())));
+            page->keep(ticket);
+            if (!token.empty()) {
+                if (const auto session = sessionWithToken(token)) {
+                    session->attach(page);
+                    return;
+                }
+            }
+            startGameFor(page, address);
+        });
 }
 
 void ClassroomServer::startGameFor(const std::shared_ptr<PageLink>& page,
@@ -329,8 +331,8 @@ void ClassroomServer::startGameFor(const std::shared_ptr<PageLink>& page,
         page->finish(messageOf(carrier::notice, why));
     };
     if (sessions_.size() >= static_cast<std::size_t>(options_.maxGames)) {
-        return refuse("The classroom is full: " + std::to_string(options_.maxGames) +
-                      " games are being played. Try again when one has ended.");
+        return refuse(
+            studentNotice(StudentNotice::ClassroomFull, page->language(), options_.maxGames));
     }
     if (options_.perAddress > 0) {
         const auto fromThere = std::count_if(sessions_.begin(), sessions_.end(), [&](auto& entry) {
@@ -338,14 +340,13 @@ void ClassroomServer::startGameFor(const std::shared_ptr<PageLink>& page,
         });
         if (fromThere >= options_.perAddress) {
             return refuse(
-                "Too many games from one address: " + std::to_string(options_.perAddress) +
-                " are being played from " + address + ".");
+                studentNotice(StudentNotice::AddressFull, page->language(), options_.perAddress));
         }
     }
     const StartedGame game = startGame(launch_);
     if (!game.problem.empty()) {
         std::fprintf(stderr, "pekemaru-classroom: %s\n", game.problem.c_str());
-        return refuse("The game could not be started.");
+        return refuse(studentNotice(StudentNotice::GameNotStarted, page->language()));
     }
     reaper_.add(game.pid);
     const int number = nextNumber_++;
@@ -461,7 +462,7 @@ void ClassroomServer::shutdown() {
     for (const auto& [number, session] : sessions_)
         all.push_back(session);
     for (const auto& session : all)
-        session->giveUp("The classroom has ended.");
+        session->giveUp(session->notice(StudentNotice::ClassroomEnded));
     for (const auto& teacher : teachers_)
         teacher->finish();
     teachers_.clear();

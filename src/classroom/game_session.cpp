@@ -42,7 +42,8 @@ void GameSession::attach(std::shared_ptr<PageLink> page) {
     }
     if (page_) {
         const std::shared_ptr<PageLink> old = std::move(page_);
-        old->finish(messageOf(carrier::notice, "This game was opened in another page."));
+        old->finish(messageOf(carrier::notice,
+                              studentNotice(StudentNotice::OpenedElsewhere, old->language())));
     }
     holdTimer_.cancel();
     page_ = std::move(page);
@@ -121,34 +122,47 @@ void GameSession::fromPage(const std::shared_ptr<PageLink>& page, std::string_vi
     if (page != page_ || state_ == State::Ended) return;
     if (message.size() > carrier::maxPageMessage) {
         ++refused_;
-        giveUp("The page sent a message larger than " + std::to_string(carrier::maxPageMessage) +
-               " bytes.");
+        giveUp(notice(StudentNotice::MessageTooLarge, carrier::maxPageMessage));
         return;
     }
     const auto type = message.empty() ? 0 : static_cast<std::uint8_t>(message[0]);
     if (!binary || !carrier::fromPage(type)) {
         ++refused_;
-        forgive(50, "The page sent too many messages the game does not take.");
+        forgive(50, StudentNotice::MessagesRefused);
         return;
     }
+    if (type == carrier::ping) return answerPing(message);
     const auto now = TokenBucket::Clock::now();
     if (carrier::isInput(type) && !keys_.take(now)) {
         ++keysDropped_;
-        forgive(1, "The page sent keys faster than anyone types.");
+        forgive(1, StudentNotice::KeysTooFast);
         return;
     }
     if (toGame_.size() >= limits_.maxQueuedToGame) {
         ++refused_;
-        forgive(50, "The page sent more than the game could take.");
+        forgive(50, StudentNotice::MoreThanGameTakes);
         return;
     }
     sendToGame(std::string(message));
 }
 
-bool GameSession::forgive(double cost, const char* why) {
+bool GameSession::forgive(double cost, StudentNotice why) {
     if (patience_.spend(TokenBucket::Clock::now(), cost)) return true;
-    giveUp(why);
+    giveUp(notice(why));
     return false;
+}
+
+std::string GameSession::notice(StudentNotice which, long number) const {
+    return studentNotice(which, page_ ? page_->language() : Language::Japanese, number);
+}
+
+// A ping is the page's: answered at once with its bytes, as long as the page takes what it
+// is sent (one that does not gets no more to hold), and never relayed to the game.
+void GameSession::answerPing(std::string_view message) {
+    if (!page_ || page_->queuedBytes() > limits_.maxQueuedToPage) return;
+    std::string pong(1, static_cast<char>(carrier::pong));
+    pong += message.substr(1, carrier::maxPingBytes);
+    page_->send(std::move(pong));
 }
 
 void GameSession::pageClosed(const std::shared_ptr<PageLink>& page) {

@@ -58,6 +58,8 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
     void attach(std::shared_ptr<PageLink> page);
     // Ends the game: the page gets `why` (a notice), the game's socket is closed.
     void giveUp(const std::string& why);
+    // A notice in the language of the game's page (Japanese without one).
+    std::string notice(StudentNotice which, long number = 0) const;
 
     State state() const { return state_; }
     pid_t pid() const { return pid_; }
@@ -81,7 +83,8 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
     void closeGame();
     // Counts a misdeed against the page; false when the page has used up its patience
     // and was ended.
-    bool forgive(double cost, const char* why);
+    bool forgive(double cost, StudentNotice why);
+    void answerPing(std::string_view message);
 
     SessionOwner& owner_;
     SessionLimits limits_;

@@ -28,7 +28,8 @@ SERVER = os.environ["CLASSROOM_SERVER"]
 RESEND_AFTER = 1.5
 
 
-def chromium(user_data, mobile=None, extra_flags=(), trace_categories=None, autoplay=True):
+def chromium(user_data, mobile=None, extra_flags=(), trace_categories=None, autoplay=True,
+             language=None):
     """Chromium through chromedriver; with trace_categories, the trace events of those
     categories are kept for driver.get_log("performance"). Without autoplay, sound waits
     for the user's activation as on a real device."""
@@ -47,6 +48,8 @@ def chromium(user_data, mobile=None, extra_flags=(), trace_categories=None, auto
         options.add_argument("--no-sandbox")  # Chromium's sandbox does not run as root
     if mobile:
         options.add_experimental_option("mobileEmulation", mobile)
+    if language:  # the browser's languages, as navigator.languages and Accept-Language
+        options.add_experimental_option("prefs", {"intl.accept_languages": language})
     if trace_categories:
         options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
         options.add_experimental_option("perfLoggingPrefs", {
@@ -197,6 +200,15 @@ return {grid: box(document.getElementById('screen')),
 """
 
 
+NOTICE_TEXT = """
+const notice = document.getElementById('notice');
+return notice.hidden ? '' : document.getElementById('notice-text').textContent;
+"""
+def games(server):
+    with urllib.request.urlopen(server.base + "/teacher/state", timeout=BOUND) as r:
+        return json.loads(r.read())["games"]
+
+
 class Browser(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="classroom-browser-")
@@ -207,10 +219,10 @@ class Browser(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.profile, ignore_errors=True)
         self.addCleanup(lambda: self.assertEqual(self.server.stop(), 0, "the server's end"))
 
-    def open(self, mobile=None, autoplay=True):
-        driver = chromium(self.profile, mobile, autoplay=autoplay)
+    def open(self, mobile=None, autoplay=True, language=None, base=None):
+        driver = chromium(self.profile, mobile, autoplay=autoplay, language=language)
         self.addCleanup(driver.quit)
-        driver.get(self.server.base + "/")
+        driver.get((base or self.server.base) + "/")
         return driver
 
     def keyboard(self, driver):
@@ -272,16 +284,22 @@ class Browser(unittest.TestCase):
         self.addCleanup(done.set)
         self.assertTrue(holding.wait(BOUND), "the first page got no game")
 
-        driver = self.open()
-        notice = ""
-        deadline = time.monotonic() + BOUND
-        while time.monotonic() < deadline and "つなぎ直しています" not in notice:
-            notice = driver.execute_script(
-                "return document.getElementById('notice-text').textContent;")
-            time.sleep(0.05)
-        # The server's reason stays beside the retry, not replaced by it.
-        self.assertIn("The classroom is full", notice)
-        self.assertIn("つなぎ直しています", notice)
+        # The server's reason stays beside the retry, not replaced by it, in the browser's
+        # language.
+        for language, reason, retry in [("ja", "教室がいっぱい", "つなぎ直しています"),
+                                        ("en-US,en", "The classroom is full", "Reconnecting")]:
+            with self.subTest(language=language):
+                driver = chromium(tempfile.mkdtemp(dir=self.profile), language=language)
+                self.addCleanup(driver.quit)
+                driver.get(self.server.base + "/")
+                deadline = time.monotonic() + BOUND
+                notice = ""
+                while time.monotonic() < deadline and retry not in notice:
+                    notice = driver.execute_script(NOTICE_TEXT)
+                    time.sleep(0.05)
+                self.assertIn(reason, notice)
+                self.assertIn(retry, notice)
+                driver.quit()
 
     def test_the_caret_blinks_with_no_endless_animation(self):
         # An endless animation has the browser render every frame, and each message from
@@ -466,6 +484,90 @@ class Browser(unittest.TestCase):
         self.assertIn("ぺけ丸", ranking["rows"][2])
         with open(os.path.join(self.folder, "RANK.DAT"), "rb") as f:
             self.assertTrue(f.read().startswith("ぺけ丸".encode("cp932") + b"\r\n"))
+
+    def through_proxy(self, language="ja"):
+        proxy = LoopbackProxy(self.server.port)
+        self.addCleanup(proxy.close)
+        driver = self.open(language=language, base=proxy.base)
+        return proxy, driver, self.keyboard(driver)
+
+    def notice_shows(self, player, driver, text):
+        return player.wait_for(lambda s: text in driver.execute_script(NOTICE_TEXT),
+                               f"the notice {text!r}")
+
+    def test_a_stall_and_a_drop_keep_the_keys_in_order(self):
+        proxy, driver, player = self.through_proxy()
+        player.play_to_question(1)
+        screen = player.question(1)
+        # A stall: nothing goes either way, and the page says so.
+        proxy.stall()
+        self.notice_shows(player, driver, "接続が止まっています")
+        player.press(player.answer(screen))
+        self.notice_shows(player, driver, "押したキー（1）")
+        proxy.resume()
+        player.wait_for(lambda s: "正解" in s["rows"][12], "the kept answer judged")
+        # A drop while stalled: the new connection waits too, the key is kept meanwhile.
+        screen = player.question(2)
+        proxy.stall()
+        proxy.drop()
+        self.notice_shows(player, driver, "接続が切れました")
+        player.press(player.answer(screen))
+        self.notice_shows(player, driver, "押したキー（1）")
+        proxy.resume()
+        player.wait_for(lambda s: "正解" in s["rows"][12], "the answer kept over the drop")
+        self.assertEqual(len(games(self.server)), 1)  # the same game, taken back
+        # Letters of a name, typed while stalled, arrive in order.
+        for n in range(3, 16):
+            player.answer_question(n, player.question(n))
+        names = []
+
+        def type_name(name):
+            proxy.stall()
+            self.notice_shows(player, driver, "接続が止まっています")
+            ActionChains(driver).send_keys("abc").perform()
+            self.notice_shows(player, driver, "押したキー（3）")
+            proxy.resume()
+            player.wait_for(lambda s: "abc" in "".join(s["rows"]), "the name typed while stalled")
+            names.append(name)
+            ActionChains(driver).send_keys(Keys.ENTER).perform()
+        player.type_name = type_name
+        ranking = player.play_rest(16)
+        self.assertIn("abc", ranking["rows"][2])
+
+    def test_the_page_says_when_the_old_game_ended_during_the_hold(self):
+        self.assertEqual(self.server.stop(), 0)
+        self.server = Server(SERVER, folder=self.folder, args=["--hold", "1"])
+        proxy, driver, player = self.through_proxy()
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
+        proxy.stall()
+        proxy.drop()
+        self.notice_shows(player, driver, "接続が切れました")
+        deadline = time.monotonic() + BOUND
+        while games(self.server) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(games(self.server), [], "the game was not given up after its hold")
+        proxy.resume()
+        self.notice_shows(player, driver, "前のゲームは、接続が切れている間に終わりました")
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "the new game's title")
+
+    def test_a_closed_tabs_game_is_held_and_retaken(self):
+        driver = self.open()
+        player = self.keyboard(driver)
+        before = player.play_to_question(2)
+        first = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        second = driver.current_window_handle
+        driver.switch_to.window(first)
+        driver.close()  # pagehide: the page ends its socket, the server holds the game
+        driver.switch_to.window(second)
+        deadline = time.monotonic() + BOUND
+        while time.monotonic() < deadline and games(self.server)[0]["state"] != "held":
+            time.sleep(0.05)
+        self.assertEqual(games(self.server)[0]["state"], "held", "the closed tab's game not held")
+        driver.get(self.server.base + "/")
+        after = player.question(2)
+        self.assertEqual(after["rows"][7], before["rows"][7])
+        self.assertEqual(len(games(self.server)), 1)
 
     def test_the_new_game_key_is_large_and_focused(self):
         driver = self.open()

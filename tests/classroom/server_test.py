@@ -110,6 +110,42 @@ class Relaying(unittest.TestCase):
                 self.assertEqual(message[1:], b"\x50\x00\x04\x00\x03\x64\x00")
         run(body())
 
+    def test_a_ping_is_answered_by_the_server_and_never_reaches_the_game(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                page = await open_game(server)
+                for sent, answered in [(b"", b""), (b"\x01\x00\x00\x00", b"\x01\x00\x00\x00"),
+                                       (bytes(range(40)), bytes(range(8)))]:
+                    with self.subTest(sent=sent):
+                        await page.send(protocol.PING, sent)
+                        message, seen = await page.receive_type(protocol.PONG)
+                        self.assertEqual(message[1:], answered)
+                        self.assertEqual(seen[:-1], [])  # nothing from the game before it
+                # The next thing the game sees is the next key: no ping went to it.
+                await page.send(protocol.CHARACTERS, "after")
+                message, seen = await page.receive_type(FAKE_INPUT)
+                self.assertEqual(message[1:], bytes([protocol.CHARACTERS]) + b"after")
+                self.assertFalse([m for m in seen if m[0] == FAKE_PAGE_MESSAGE])
+        run(body())
+
+    def test_notices_in_the_pages_language(self):
+        async def body():
+            with Server(SERVER, FAKE, args=["--max-games", "1"]) as server:
+                holder = await open_game(server)
+                for accept, expected in [(None, "教室がいっぱい"), ("ja,en;q=0.5", "教室がいっぱい"),
+                                         ("en-US,en;q=0.9", "The classroom is full"),
+                                         ("fr, en;q=0.8, ja;q=0.7", "The classroom is full"),
+                                         ("en;q=0.5, ja;q=0.5", "The classroom is full"),
+                                         ("fr", "教室がいっぱい")]:
+                    with self.subTest(accept=accept):
+                        headers = {"Accept-Language": accept} if accept else {}
+                        page = await Page.open(server, read_token=False, extra_headers=headers)
+                        message, _ = await page.receive_type(NOTICE)
+                        self.assertIn(expected, message[1:].decode())
+                        await page.close()
+                await holder.close()
+        run(body())
+
     def test_a_game_message_of_the_largest_size_goes_through(self):
         async def body():
             with Server(SERVER, FAKE) as server:

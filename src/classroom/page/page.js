@@ -6,6 +6,8 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
 import { CANVAS_FONT, PAGE_FONTS, loadGameFont } from './font.js';
 import { gridScale, keysBeside } from './layout.js';
 import { touchKeys } from './touch.js';
+import { openConnection } from './connection.js';
+import { pageTexts } from './texts.js';
 
 {
   // The DOM's names of the keys that give no character, as the protocol numbers them.
@@ -20,7 +22,7 @@ import { touchKeys } from './touch.js';
   const WIDTH = COLUMNS * CELL_W, HEIGHT = ROWS * CELL_H;
   const BASELINE = 14;  // IPAGothic at 16 px: ascent 14, descent 2
   const FONT = CANVAS_FONT;
-  const TOKEN_KEY = 'pekemaru-token';
+  const TEXTS = pageTexts();
   const SOUNDS = ['o.wav', 'x.wav', 'no.wav'];
 
   const canvas = document.getElementById('screen');
@@ -437,35 +439,60 @@ import { touchKeys } from './touch.js';
   }
 
   // ---- notices ----
-  function showNotice(text, offerNewGame) {
+  // A notice of the connection ('down') stays until it is back; a word about what
+  // happened meanwhile ('info') goes after a while; the end of the game stays.
+  const INFO_MS = 8000;
+  let infoTimer = 0;
+  function showNotice(text, offerNewGame, kind = 'info') {
+    clearTimeout(infoTimer);
     noticeText.textContent = text;
     noticeAction.hidden = !offerNewGame;
+    notice.dataset.kind = kind;
     notice.hidden = false;
     if (offerNewGame) noticeAction.focus({ preventScroll: true });
+    if (kind === 'info') infoTimer = setTimeout(hideNotice, INFO_MS);
   }
   function hideNotice() { notice.hidden = true; }
-  noticeAction.addEventListener('click', () => {
-    sessionStorage.removeItem(TOKEN_KEY);
-    location.reload();
-  });
+  noticeAction.textContent = TEXTS.newGame;
+  noticeAction.addEventListener('click', () => location.reload());
 
   // ---- the connection ----
   const utf8 = new TextEncoder();
   const utf8Decoder = new TextDecoder('utf-8');
-  let socket = null;
-  let ended = false;
-  let retryMs = 500;
-  let serverNotice = '';  // why the server refused or ended this connection, if it said
+  let serverNotice = '';  // why the server refused or ended the connection, if it said
   let firstScreen = false;  // whether the game has drawn anything yet
+  let downText = '', keptText = '', afterText = '';
 
-  function send(type, payload) {
-    if (!socket || socket.readyState !== WebSocket.OPEN) return;
-    const body = payload || new Uint8Array(0);
-    const m = new Uint8Array(1 + body.length);
-    m[0] = type;
-    m.set(body, 1);
-    socket.send(m);
+  function showDown() {
+    showNotice([serverNotice || downText, TEXTS.reconnecting, keptText].filter(Boolean).join(' '),
+               false, 'down');
   }
+  const connection = openConnection({
+    message: receive,
+    opened() {
+      rowsBox.dataset.connected = '1';
+      sendSize();
+    },
+    down(why) {
+      rowsBox.dataset.connected = why === 'stalled' ? '1' : '0';
+      rowsBox.dataset.stalled = why === 'stalled' ? '1' : '0';
+      downText = why === 'stalled' ? TEXTS.stalled : TEXTS.lost;
+      showDown();
+    },
+    up() {
+      rowsBox.dataset.stalled = '0';
+      serverNotice = '';
+      keptText = '';
+      if (afterText) showNotice(afterText, false);
+      else if (notice.dataset.kind === 'down') hideNotice();
+      afterText = '';
+    },
+    kept(n) { keptText = TEXTS.keysKept(n); showDown(); },
+    dropped(limit) { keptText = TEXTS.keysDropped(limit); showDown(); },
+    unsure() { afterText = TEXTS.unsure; },
+    newGame() { afterText = TEXTS.oldGameEnded; },
+  });
+  const send = (type, payload) => connection.send(type, payload);
   const sendText = (type, text) => { if (text) send(type, utf8.encode(text)); };
   function sendSize() {
     const v = [window.innerWidth, window.innerHeight, Math.round((window.devicePixelRatio || 1) * 100)];
@@ -473,7 +500,6 @@ import { touchKeys } from './touch.js';
     v.forEach((n, i) => { m[2 * i] = n & 0xff; m[2 * i + 1] = (n >> 8) & 0xff; });
     send(MSG.Size, m);
   }
-
   // The messages that draw on the plane and the display.
   function draw(m) {
     switch (m[0]) {
@@ -491,7 +517,7 @@ import { touchKeys } from './touch.js';
   function handle(m) {
     if (draw(m)) { remember(m); caretChanged(); return; }
     switch (m[0]) {
-      case MSG.Screen: hideNotice(); break;
+      case MSG.Screen: if (notice.dataset.kind === 'down') hideNotice(); break;
       case MSG.Caret:
         if (m.length >= 4) { caret = { visible: m[1] !== 0, column: m[2], row: m[3] }; placeCaret(); }
         break;
@@ -514,59 +540,22 @@ import { touchKeys } from './touch.js';
         }
         break;
       case MSG.Close: break;
-      case MSG.Token:
-        sessionStorage.setItem(TOKEN_KEY, utf8Decoder.decode(m.subarray(1)));
-        break;
       case MSG.Notice:
         serverNotice = utf8Decoder.decode(m.subarray(1));
-        showNotice(serverNotice, false);
+        showNotice(serverNotice, false, 'down');
         break;
       case MSG.GameEnded:
-        ended = true;
-        sessionStorage.removeItem(TOKEN_KEY);
-        showNotice('ゲームは終わりました。', true);
+        connection.forget();
+        showNotice(TEXTS.gameEnded, true, 'ended');
         break;
       default: break;  // unknown: ignored
     }
   }
 
-  function receive(event) {
-    const m = new Uint8Array(event.data);
-    if (m.length === 0) return;
-    // Only a connection that brought the game resets the wait between attempts: a server
-    // that refuses at once (full, or the address over its share) is asked ever less often.
-    if (m[0] < MSG.Token) {
-      retryMs = 500;
-      if (!firstScreen) shownFirstScreen();
-    }
+  function receive(m) {
+    if (m[0] < MSG.Token && !firstScreen) shownFirstScreen();
     handle(m);
     updateText();
-  }
-
-  function connect() {
-    const token = sessionStorage.getItem(TOKEN_KEY);
-    const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-    const url = scheme + '//' + location.host + '/ws' +
-      (token ? '?token=' + encodeURIComponent(token) : '');
-    socket = new WebSocket(url);
-    socket.binaryType = 'arraybuffer';
-    serverNotice = '';
-    socket.addEventListener('open', () => {
-      rowsBox.dataset.connected = '1';
-      if (notice.dataset.kind === 'disconnected') hideNotice();
-      sendSize();
-    });
-    socket.addEventListener('message', receive);
-    socket.addEventListener('close', () => {
-      rowsBox.dataset.connected = '0';
-      if (ended) return;
-      // The server's own reason stays in view, with the retry after it.
-      showNotice((serverNotice ? serverNotice + ' ' : '接続が切れました。') + 'つなぎ直しています…',
-                 false);
-      notice.dataset.kind = 'disconnected';
-      setTimeout(connect, retryMs);
-      retryMs = Math.min(retryMs * 2, 10000);
-    });
   }
 
   // ---- keys ----
@@ -718,7 +707,7 @@ import { touchKeys } from './touch.js';
   layout();
   clearScreen('#000');
   updateText();
-  connect();
+  loading.textContent = TEXTS.loading;
   // After the page's load event: a font being fetched would hold that event back, and
   // with it the browser's sign that the page has loaded.
   if (document.readyState === 'complete') loadGameFont(redrawWithGameFont);

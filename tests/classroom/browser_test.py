@@ -200,6 +200,37 @@ return {grid: box(document.getElementById('screen')),
 """
 
 
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "vendor",
+                   "axe-core", "axe.min.js")
+RUN_AXE = """
+const done = arguments[arguments.length - 1];
+axe.run(document).then((r) => done(r.violations.map((v) => ({id: v.id, impact: v.impact,
+    nodes: v.nodes.map((n) => n.target.join(' ') + ': ' + n.failureSummary)}))),
+  (e) => done([{id: 'axe failed', impact: String(e), nodes: []}]));
+"""
+# Counts the changes of the screen's text rows and of what is said, from now on.
+COUNT_CHANGES = """
+window.counted = {rows: 0};
+new MutationObserver(() => { window.counted.rows += 1; })
+  .observe(document.getElementById('rows'), {subtree: true, childList: true,
+                                             characterData: true});
+window.counted.saidBefore = Number(document.getElementById('spoken').dataset.said || 0);
+"""
+COUNTED = """
+return {rows: window.counted.rows,
+        said: Number(document.getElementById('spoken').dataset.said || 0) -
+              window.counted.saidBefore,
+        spoken: [...document.querySelectorAll('#spoken p')].map((p) => p.textContent)};
+"""
+
+
+def axe_violations(driver):
+    """What axe-core (vendored, injected here) finds on the page as it is now."""
+    with open(AXE, encoding="utf-8") as f:
+        driver.execute_script(f.read())
+    return driver.execute_async_script(RUN_AXE)
+
+
 NOTICE_TEXT = """
 const notice = document.getElementById('notice');
 return notice.hidden ? '' : document.getElementById('notice-text').textContent;
@@ -242,15 +273,48 @@ class Browser(unittest.TestCase):
 
     def test_a_whole_game_through_the_page(self):
         driver = self.open()
+        driver.set_script_timeout(BOUND)
         player = self.keyboard(driver)
+        accessible = {}
+
+        def check(screen):
+            accessible[screen] = axe_violations(driver)
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
+        check("title")
         player.play_to_question(1)
-        ranking = player.play_rest(1)
+        check("question")
+        for n in range(1, 15):
+            player.answer_question(n, player.question(n))
+        # What is said during the bonus game: once it has settled, not every frame.
+        player.answer_question(15, player.question(15))
+        driver.execute_script(COUNT_CHANGES)
+        player.wait_for(lambda s: "ボーナスゲーム" in s["rows"][0] and
+                        driver.execute_script(COUNTED)["rows"] >= 60, "the bonus game's frames")
+        counted = driver.execute_script(COUNTED)
+        self.assertLessEqual(counted["said"], 3, counted)
+        typed = player.type_name
+
+        def type_name(name):
+            accessible["name prompt"] = axe_violations(driver)
+            typed(name)
+        player.type_name = type_name
+        ranking = player.play_rest(16)
+        check("ranking")
+        player.wait_for(lambda s: any("ぺけ丸" in said for said in
+                                      driver.execute_script(COUNTED)["spoken"]),
+                        "the ranking said")
+        # Each column on its own: no text of what is said runs two columns together.
+        for said in driver.execute_script(COUNTED)["spoken"]:
+            self.assertNotRegex(said, "  |\u3000", said)
         self.assertIn("ぺけ丸", ranking["rows"][2])
         self.assertTrue(player.feedback_colours)
         for pixels in player.feedback_colours:
             self.assert_red(pixels)
         with open(os.path.join(self.folder, "RANK.DAT"), "rb") as f:
             self.assertTrue(f.read().startswith("ぺけ丸".encode("cp932") + b"\r\n"))
+        driver.get(self.server.base + "/teacher")
+        accessible["teacher's view"] = axe_violations(driver)
+        self.assertEqual({k: v for k, v in accessible.items() if v}, {})
 
     def test_a_reload_comes_back_to_the_same_question(self):
         driver = self.open()

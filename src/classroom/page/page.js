@@ -8,6 +8,7 @@ import { gridScale, keysBeside } from './layout.js';
 import { touchKeys } from './touch.js';
 import { openConnection } from './connection.js';
 import { pageTexts } from './texts.js';
+import { spokenScreen } from './spoken.js';
 
 {
   // The DOM's names of the keys that give no character, as the protocol numbers them.
@@ -351,19 +352,25 @@ import { pageTexts } from './texts.js';
     if (active) {
       placeCaret();
       line.focus({ preventScroll: true });
-    } else {
-      canvas.focus({ preventScroll: true });
+    } else if (document.activeElement === line) {
+      line.blur();
     }
   }
 
+  const spoken = spokenScreen(document.getElementById('spoken'));
   function updateText() {
+    let changed = false;
     for (const r of dirtyRows) {
       let text = '';
       for (let c = 0; c < COLUMNS; ++c) text += cells[r * COLUMNS + c].text;
       text = text.replace(/ +$/, '');
-      if (rowElements[r].textContent !== text) rowElements[r].textContent = text;
+      if (rowElements[r].textContent !== text) {
+        rowElements[r].textContent = text;
+        changed = true;
+      }
     }
     dirtyRows.clear();
+    if (changed) spoken.changed(rowElements.map((e) => e.textContent));
   }
 
   // ---- sound ----
@@ -661,7 +668,7 @@ import { pageTexts } from './texts.js';
   for (const type of ['pointerup', 'touchend', 'keydown', 'click'])
     window.addEventListener(type, unlockAudio, { capture: true, passive: true });
   canvas.addEventListener('pointerdown', () => {
-    (lineInput ? line : canvas).focus({ preventScroll: true });
+    if (lineInput) line.focus({ preventScroll: true });
   });
 
   // ---- layout: as large as fits beside or above the touch keys ----

@@ -633,6 +633,23 @@ class Browser(unittest.TestCase):
         self.assertEqual(after["rows"][7], before["rows"][7])
         self.assertEqual(len(games(self.server)), 1)
 
+    def test_the_high_contrast_palette_is_off_until_switched_on(self):
+        driver = self.open()
+        player = self.keyboard(driver)
+        screen = player.play_to_question(1)
+        player.press(player.answer(screen))
+        shown = player.wait_for(lambda s: "○正解" in s["rows"][12], "○正解")
+        column = shown["rows"][12].index("○")
+        self.assert_red(driver.execute_script(CELL_PIXELS, column, 12, 6))  # the game's own
+        switch = driver.find_element(By.ID, "contrast")
+        self.assertEqual(switch.get_attribute("aria-pressed"), "false")
+        switch.click()
+        self.assertEqual(switch.get_attribute("aria-pressed"), "true")
+        pixels = driver.execute_script(CELL_PIXELS, column, 12, 6)
+        self.assertFalse([p for p in pixels if p[0] > 150 and p[1] < 90 and p[2] < 90],
+                         "red on green in the high-contrast palette")
+        self.assertTrue([p for p in pixels if max(p) < 40 or min(p) > 215])
+
     def test_the_new_game_key_is_large_and_focused(self):
         driver = self.open()
         player = self.keyboard(driver)

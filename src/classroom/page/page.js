@@ -9,6 +9,7 @@ import { touchKeys } from './touch.js';
 import { openConnection } from './connection.js';
 import { pageTexts } from './texts.js';
 import { spokenScreen } from './spoken.js';
+import { highContrast } from './contrast.js';
 
 {
   // The DOM's names of the keys that give no character, as the protocol numbers them.
@@ -191,9 +192,9 @@ import { spokenScreen } from './spoken.js';
       if (reverses[at]) {
         display.fillStyle = inks[at];
         display.fillRect(px, py, visible * CELL_W, CELL_H);
-        drawGlyph(text, px, py, visible, reverseGlyph);
+        drawGlyph(text, px, py, visible, highContrast.glyph(reverseGlyph, inks[at]));
       } else {
-        drawGlyph(text, px, py, visible, inks[at]);
+        drawGlyph(text, px, py, visible, highContrast.glyph(inks[at], planeColor));
       }
       for (let k = 0; k < visible; ++k) {
         const cell = cells[row * COLUMNS + x + k];
@@ -702,6 +703,10 @@ import { spokenScreen } from './spoken.js';
   function redrawWithGameFont() {
     rowsBox.dataset.gameFont = '1';
     rowsBox.dataset.gameFontAt = String(Math.round(performance.now()));
+    redraw();
+  }
+  // What has been drawn since the last Clear, drawn again (a new font or palette).
+  function redraw() {
     if (drawnBytes <= DRAWN_LIMIT && drawnSinceClear.length > 0 &&
         drawnSinceClear[0][0] === MSG.Clear) {
       for (const m of drawnSinceClear.slice()) draw(m);
@@ -709,6 +714,16 @@ import { spokenScreen } from './spoken.js';
       updateText();
     }
   }
+  // The switch of the high-contrast palette: the screen is drawn again in it.
+  const contrastSwitch = document.getElementById('contrast');
+  contrastSwitch.setAttribute('aria-pressed', String(highContrast.on));
+  contrastSwitch.setAttribute('aria-label', TEXTS.highContrast);
+  contrastSwitch.title = TEXTS.highContrast;
+  contrastSwitch.addEventListener('click', () => {
+    highContrast.set(!highContrast.on);
+    contrastSwitch.setAttribute('aria-pressed', String(highContrast.on));
+    redraw();
+  });
   document.documentElement.style.setProperty('--page-fonts', PAGE_FONTS);
   if (touchScreen()) touch.hidden = false;
   layout();

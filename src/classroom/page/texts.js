@@ -11,6 +11,7 @@ const JAPANESE = {
   oldGameEnded: '前のゲームは、接続が切れている間に終わりました。新しいゲームです。',
   gameEnded: 'ゲームは終わりました。',
   newGame: '新しいゲーム',
+  highContrast: '高コントラスト',
 };
 const ENGLISH = {
   loading: 'Loading…',
@@ -23,6 +24,7 @@ const ENGLISH = {
   oldGameEnded: 'The old game ended while the connection was down. This is a new game.',
   gameEnded: 'The game has ended.',
   newGame: 'New game',
+  highContrast: 'High contrast',
 };
 
 // English when the browser ranks an English language above every Japanese one.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/installation.h"
 #include "classroom/classroom_options.h"
 #include "classroom/classroom_server.h"
 #include "classroom/privileges.h"
@@ -32,9 +33,13 @@ void tellTheRoom(const ClassroomServer& server, const std::string& folder) {
     std::printf("%s: playing in %s\nStudents open:\n", program, folder.c_str());
     for (const std::string& url : urls)
         std::printf("  %s\n", url.c_str());
-    std::printf("The teacher's view: %steacher\n", urls.front().c_str());
-    std::fputs(qrForTerminal(makeQrCode(urls.front()), ::isatty(STDOUT_FILENO) != 0).c_str(),
-               stdout);
+    const std::string join = urls.front() + "join?code=" + server.joinCode();
+    std::printf("Join code: %s (%s)\n", server.joinCode().c_str(), join.c_str());
+    std::printf("The projector's view: %steacher\n", urls.front().c_str());
+    // As notebook servers do: the address with the token, for the teacher alone.
+    std::printf("The teacher's view: %steacher?token=%s\n", urls.front().c_str(),
+                server.teacherToken().c_str());
+    std::fputs(qrForTerminal(makeQrCode(join), ::isatty(STDOUT_FILENO) != 0).c_str(), stdout);
     std::printf("Ctrl+C ends the classroom and every game.\n");
     std::fflush(stdout);
 }
@@ -70,7 +75,7 @@ int main(int argc, char** argv) {
     if (error || !std::filesystem::is_directory(folder, error)) {
         return fail("'" + options.folder + "' is not a folder to play in");
     }
-    const std::filesystem::path executable = launch::runningExecutable();
+    const std::filesystem::path& executable = installation::programFile();
     GameLaunch launch;
     launch.program = options.gameProgram.empty()
                          ? (executable.parent_path() / "pekemaru").string()

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "classroom/asio.h"
-#include "classroom/web_texts.h"
 
 namespace pekemaru::classroom {
 
@@ -39,10 +38,6 @@ class PageLink : public std::enable_shared_from_this<PageLink> {
     // Something that lives as long as the connection (the server's count of connections).
     void keep(std::shared_ptr<void> ticket) { ticket_ = std::move(ticket); }
 
-    // The language the page asked for, for what the server tells it.
-    void setLanguage(Language language) { language_ = language; }
-    Language language() const { return language_; }
-
     std::size_t queuedBytes() const { return queuedBytes_; }
     bool open() const { return !gone_; }
 
@@ -63,7 +58,6 @@ class PageLink : public std::enable_shared_from_this<PageLink> {
     bool finishing_ = false;
     bool closing_ = false;
     bool gone_ = false;
-    Language language_ = Language::Japanese;
 };
 
 }  // namespace pekemaru::classroom

@@ -236,7 +236,8 @@ const notice = document.getElementById('notice');
 return notice.hidden ? '' : document.getElementById('notice-text').textContent;
 """
 def games(server):
-    with urllib.request.urlopen(server.base + "/teacher/state", timeout=BOUND) as r:
+    with urllib.request.urlopen(server.base + "/teacher/state?token=" + server.teacher_token,
+                                timeout=BOUND) as r:
         return json.loads(r.read())["games"]
 
 
@@ -312,7 +313,11 @@ class Browser(unittest.TestCase):
             self.assert_red(pixels)
         with open(os.path.join(self.folder, "RANK.DAT"), "rb") as f:
             self.assertTrue(f.read().startswith("ぺけ丸".encode("cp932") + b"\r\n"))
-        driver.get(self.server.base + "/teacher")
+        driver.get(self.server.base + "/teacher?token=" + self.server.teacher_token)
+        deadline = time.monotonic() + BOUND
+        while time.monotonic() < deadline and not driver.execute_script(
+                "return document.getElementById('connection').textContent"):
+            time.sleep(0.05)  # the view fills itself from its feed
         accessible["teacher's view"] = axe_violations(driver)
         self.assertEqual({k: v for k, v in accessible.items() if v}, {})
 
@@ -325,7 +330,8 @@ class Browser(unittest.TestCase):
         self.assertEqual(after["rows"][7], before["rows"][7])
         self.assertEqual(after["rows"][17:21], before["rows"][17:21])  # the score panel
         # The same game, not a second one.
-        with urllib.request.urlopen(self.server.base + "/teacher/state", timeout=BOUND) as r:
+        with urllib.request.urlopen(self.server.base + "/teacher/state?token=" +
+                                    self.server.teacher_token, timeout=BOUND) as r:
             self.assertEqual(len(json.loads(r.read())["games"]), 1)
         player.answer_question(3, after)
         player.question(4)
@@ -350,7 +356,7 @@ class Browser(unittest.TestCase):
 
         # The server's reason stays beside the retry, not replaced by it, in the browser's
         # language.
-        for language, reason, retry in [("ja", "教室がいっぱい", "つなぎ直しています"),
+        for language, reason, retry in [("ja", "教室はいっぱい", "つなぎ直しています"),
                                         ("en-US,en", "The classroom is full", "Reconnecting")]:
             with self.subTest(language=language):
                 driver = chromium(tempfile.mkdtemp(dir=self.profile), language=language)

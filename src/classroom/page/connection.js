@@ -86,8 +86,13 @@ export function openConnection(events) {
       localStorage.removeItem(LEFT_TOKEN_KEY);
     }
     ready = false;
+    // A student who joined a lesson by name carries the join's ticket (join.js keeps it).
+    const joined = sessionStorage.getItem('pekemaru-join');
+    const query = new URLSearchParams();
+    if (had) query.set('token', had);
+    if (joined) query.set('join', joined);
     const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-    const url = `${scheme}//${location.host}/ws` + (had ? '?token=' + encodeURIComponent(had) : '');
+    const url = `${scheme}//${location.host}/ws` + (query.toString() ? '?' + query : '');
     const s = new WebSocket(url);
     socket = s;
     s.binaryType = 'arraybuffer';

@@ -339,6 +339,15 @@ import { highContrast } from './contrast.js';
     rowsBox.dataset.caretRow = String(caret.row);
   }
 
+  // The name the student joined with, for the game's name prompt: typed into the game's own
+  // line as composed text, so that it stands there edited like any other.
+  let offeredName = '';
+  function offerName() {
+    if (!lineInput || !offeredName) return;
+    sendText(MSG.Composed, offeredName);
+    offeredName = '';
+  }
+
   function setLineInput(active) {
     if (active !== lineInput) {
       keys.naming(active);
@@ -353,6 +362,7 @@ import { highContrast } from './contrast.js';
     if (active) {
       placeCaret();
       line.focus({ preventScroll: true });
+      offerName();
     } else if (document.activeElement === line) {
       line.blur();
     }
@@ -548,6 +558,10 @@ import { highContrast } from './contrast.js';
         }
         break;
       case MSG.Close: break;
+      case MSG.NameOffer:
+        offeredName = utf8Decoder.decode(m.subarray(1));
+        offerName();
+        break;
       case MSG.Notice:
         serverNotice = utf8Decoder.decode(m.subarray(1));
         showNotice(serverNotice, false, 'down');

@@ -20,7 +20,7 @@ const findings = element("ol", { id: "set-findings" });
 const preview = element("div", { id: "set-preview" });
 
 section.append(
-  element("h2", {}, "問題集"),
+  element("h2", { id: "sets-title" }, "問題集"),
   element("p", { className: "set-hint" },
     "表計算ソフトで 1 行に 1 問（問題、選択肢 1～5、正解の番号）を書き、「CSV UTF-8」で保存したファイルを選ぶか、ここに落としてください。"),
   element("p", {}, file, " ", check),

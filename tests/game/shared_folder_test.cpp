@@ -289,6 +289,11 @@ TEST(WithoutLocks, TheCopysGame) {
     const int fd = open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_NE(flock(fd, LOCK_EX | LOCK_NB), 0) << "flock works: the shim is not loaded";
     ASSERT_EQ(errno, std::string(std::getenv(flockError)) == "EBADF" ? EBADF : ENOLCK);
+    if (std::string(std::getenv(flockError)) == "NOLOCKS") {
+        struct flock range {};
+        range.l_type = F_RDLCK;
+        ASSERT_NE(fcntl(fd, F_OFD_SETLK, &range), 0) << "record locks work: the shim is not loaded";
+    }
     close(fd);
     const std::vector<QuestionRow> rows = numberedRows("無錠", 10);
     HeadlessPlatform screen;
@@ -341,12 +346,14 @@ TEST_P(WithoutLocksTest, TheGamePlaysAndLeavesTheFilesOfRunningGames) {
 }
 
 // Eight games ending together where flock fails: the lock file's record lock serialises
-// them, so that every entry is kept.
+// them, and where record locks fail too (NOLOCKS), each game looks for its entry once the
+// others' rewrites have ended and places it again: every entry is kept.
 TEST_P(WithoutLocksTest, GamesEndingTogetherKeepEveryEntry) {
     EXPECT_EQ(runWithoutFlock("Players/GamesTogetherTest.KeepEveryEntry/1", GetParam()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(FlockFailing, WithoutLocksTest, ::testing::Values("ENOLCK", "EBADF"),
+INSTANTIATE_TEST_SUITE_P(FlockFailing, WithoutLocksTest,
+                         ::testing::Values("ENOLCK", "EBADF", "NOLOCKS"),
                          [](const auto& test) { return test.param; });
 
 // ---- leftovers ----

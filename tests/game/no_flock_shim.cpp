@@ -19,13 +19,13 @@ bool named(const char* value) {
 
 using Fcntl = int (*)(int, int, ...);
 
-int forward(const char* symbol, int fd, int command, void* argument) {
+int forward(int fd, int command, void* argument) {
     if (named("NOLOCKS") && (command == F_SETLK || command == F_SETLKW || command == F_OFD_SETLK ||
                              command == F_OFD_SETLKW)) {
         errno = ENOLCK;
         return -1;
     }
-    static Fcntl real = reinterpret_cast<Fcntl>(dlsym(RTLD_NEXT, symbol));
+    static Fcntl real = reinterpret_cast<Fcntl>(dlsym(RTLD_NEXT, "fcntl"));
     return real(fd, command, argument);
 }
 
@@ -41,13 +41,8 @@ extern "C" int fcntl(int fd, int command, ...) {
     va_start(arguments, command);
     void* argument = va_arg(arguments, void*);
     va_end(arguments);
-    return forward("fcntl", fd, command, argument);
+    return forward(fd, command, argument);
 }
 
-extern "C" int fcntl64(int fd, int command, ...) {
-    va_list arguments;
-    va_start(arguments, command);
-    void* argument = va_arg(arguments, void*);
-    va_end(arguments);
-    return forward("fcntl64", fd, command, argument);
-}
+// The same call under its other name (the C library's two names are one function here).
+extern "C" int fcntl64(int fd, int command, ...) __attribute__((alias("fcntl")));

@@ -13,7 +13,7 @@
 
 #include "fuzz_support.h"
 #include "platform/codepage/cp932.h"
-#include "platform/terminal/charset.h"
+#include "platform/codepage/terminal_charset.h"
 #include "platform/terminal/input.h"
 #include "platform/terminal/terminfo.h"
 

@@ -12,6 +12,7 @@
 #include "classroom/game_process.h"
 #include "classroom/game_session.h"
 #include "classroom/http_connection.h"
+#include "classroom/lesson_desk.h"
 #include "classroom/ranking_watch.h"
 #include "classroom/static_files.h"
 
@@ -40,17 +41,25 @@ class ClassroomServer final : public SessionOwner {
 
     void sessionEnded(GameSession& session) override;
     void sessionChanged() override;
+    void sessionProgress(GameSession& session, std::string_view message) override;
+    bool holdsInput(const GameSession& session) const override;
+
+    // The teacher's token: the one given, or one made at start.
+    const std::string& teacherToken() const { return options_.teacherToken; }
+    const std::string& joinCode() const { return desk_.joinCode(); }
 
   private:
     void accept();
     void route(const std::shared_ptr<HttpConnection>& connection, Request&& request);
     void openGame(const std::shared_ptr<HttpConnection>& connection, Request&& request,
-                  const std::string& token);
-    void openTeacherFeed(const std::shared_ptr<HttpConnection>& connection, Request&& request);
-    void startGameFor(const std::shared_ptr<PageLink>& page, const std::string& address);
+                  const std::string& token, const std::string& joinTicket);
+    void openTeacherFeed(const std::shared_ptr<HttpConnection>& connection, Request&& request,
+                         bool controller);
+    std::shared_ptr<GameSession> startGameFor(const std::shared_ptr<PageLink>& page,
+                                              const std::string& address, Language language);
     bool teacherAllowed(const Request& request, const std::string& queryToken) const;
     std::shared_ptr<GameSession> sessionWithToken(const std::string& token) const;
-    std::string teacherState() const;
+    std::string teacherState(bool controller) const;
     void pushTeacherState();
     void shutdown();
     void finishShutdown();
@@ -69,14 +78,21 @@ class ClassroomServer final : public SessionOwner {
     ChildReaper reaper_;
     RankingWatch ranking_;
     std::map<int, std::shared_ptr<GameSession>> sessions_;
-    std::vector<std::shared_ptr<PageLink>> teachers_;
+    struct TeacherFeed {
+        std::shared_ptr<PageLink> link;
+        bool controller = false;  // came with the teacher's token
+        Language language = Language::Japanese;
+    };
+    std::vector<TeacherFeed> teachers_;
     std::shared_ptr<int> connections_;  // its use count: the connections open
     std::size_t maxConnections_ = 1024;
     int nextNumber_ = 1;
     std::string qrSvg_;
     mutable std::optional<std::string> font_;
     bool pushPending_ = false;
+    std::chrono::steady_clock::time_point lastPush_{};
     bool ending_ = false;
+    LessonDesk desk_;
 };
 
 }  // namespace pekemaru::classroom

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/codepage/terminal_charset.h"
 #include "platform/event.h"
-#include "platform/terminal/charset.h"
 #include "platform/terminal/terminfo.h"
 
 namespace pekemaru::platform {

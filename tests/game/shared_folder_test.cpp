@@ -311,6 +311,25 @@ TEST(WithoutLocks, TheCopysGame) {
                                    << screenDump(screen);
 }
 
+// The folder's lock in the copy of this program that the next tests start: where flock
+// fails and record locks work, it is exclusive all the same (a second lock of the folder
+// is refused until the first lets go); only where both fail is it not.
+TEST(WithoutLocks, TheCopysLock) {
+    const char* error = std::getenv(flockError);
+    if (error == nullptr) GTEST_SKIP() << "taken only by the copy that the next test starts";
+    ScratchDirectory directory;
+    const bool recordLocks = std::string(error) != "NOLOCKS";
+    FolderLock first;
+    ASSERT_TRUE(first.tryTake());
+    EXPECT_EQ(first.exclusive(), recordLocks);
+    FolderLock second;
+    EXPECT_EQ(second.tryTake(), !recordLocks);
+    second.release();
+    first.release();
+    EXPECT_TRUE(second.tryTake());
+    EXPECT_EQ(second.exclusive(), recordLocks);
+}
+
 class WithoutLocksTest : public ::testing::TestWithParam<std::string> {};
 
 // Where flock fails for every file (ENOLCK: a network mount without its lock service;
@@ -343,6 +362,10 @@ TEST_P(WithoutLocksTest, TheGamePlaysAndLeavesTheFilesOfRunningGames) {
     std::vector<std::string> left{running, runningSetName};
     std::sort(left.begin(), left.end());
     EXPECT_EQ(temporaryFiles(), left);
+}
+
+TEST_P(WithoutLocksTest, TheLockIsExclusiveWhereRecordLocksWork) {
+    EXPECT_EQ(runWithoutFlock("WithoutLocks.TheCopysLock", GetParam()), 0);
 }
 
 // Eight games ending together where flock fails: the lock file's record lock serialises

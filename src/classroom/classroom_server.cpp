@@ -87,6 +87,7 @@ ClassroomServer::ClassroomServer(asio::io_context& io, ClassroomOptions options,
       teacherPush_(io),
       reaper_(io),
       ranking_(io, [this](const std::vector<RankingRow>&) { pushTeacherState(); }),
+      sets_(io, setToolProgram()),
       connections_(std::make_shared<int>(0)),
       desk_(io, {.session = [this](int number) -> std::shared_ptr<GameSession> {
                      const auto found = sessions_.find(number);
@@ -182,6 +183,8 @@ void ClassroomServer::accept() {
                     route(c, std::move(r));
                 },
                 connections_);
+            connection->allowUploads(
+                [this](const Request& header) { return mayChangeSets(header); });
             connection->start();
         }
         accept();
@@ -194,6 +197,21 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
     const std::size_t question = target.find('?');
     const std::string path = target.substr(0, question);
     const std::string query = question == std::string::npos ? "" : target.substr(question + 1);
+    if (path.starts_with("/teacher/set/")) {
+        // The teacher's sets change the room's folder: a token of the teacher's and the
+        // teacher's own page only.
+        // A download is a link the page follows, without an Origin; it changes nothing.
+        const bool reading = request.method() == http::verb::get;
+        if (reading ? options_.teacherToken.empty() ||
+                          !teacherAllowed(request, queryValue(query, "token"))
+                    : !mayChangeSets(request)) {
+            Response response = plainResponse(request, http::status::forbidden,
+                                              "The teacher's sets want the teacher's token");
+            response.prepare_payload();
+            return connection->respond(std::move(response));
+        }
+        return sets_.handle(connection, std::move(request), path, query);
+    }
     const bool get = request.method() == http::verb::get;
     const bool head = request.method() == http::verb::head;
     if (!get && !head) {
@@ -308,6 +326,14 @@ std::optional<Response> ClassroomServer::soundFile(const std::string& name) cons
     response.set(http::field::cache_control, "no-cache");
     response.body() = std::move(*bytes);
     return response;
+}
+
+bool ClassroomServer::mayChangeSets(const Request& request) const {
+    const std::string target(request.target());
+    const std::size_t question = target.find('?');
+    const std::string query = question == std::string::npos ? "" : target.substr(question + 1);
+    return !options_.teacherToken.empty() && teacherAllowed(request, queryValue(query, "token")) &&
+           sameOrigin(request);
 }
 
 bool ClassroomServer::teacherAllowed(const Request& request, const std::string& queryToken) const {

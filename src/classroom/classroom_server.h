@@ -14,6 +14,7 @@
 #include "classroom/http_connection.h"
 #include "classroom/lesson_desk.h"
 #include "classroom/ranking_watch.h"
+#include "classroom/set_routes.h"
 #include "classroom/static_files.h"
 
 namespace pekemaru::classroom {
@@ -58,6 +59,9 @@ class ClassroomServer final : public SessionOwner {
     std::shared_ptr<GameSession> startGameFor(const std::shared_ptr<PageLink>& page,
                                               const std::string& address, Language language);
     bool teacherAllowed(const Request& request, const std::string& queryToken) const;
+    // The teacher's sets change the room's folder: a token of the teacher's and the
+    // teacher's own page only.
+    bool mayChangeSets(const Request& request) const;
     std::shared_ptr<GameSession> sessionWithToken(const std::string& token) const;
     std::string teacherState(bool controller) const;
     void pushTeacherState();
@@ -77,6 +81,7 @@ class ClassroomServer final : public SessionOwner {
     asio::steady_timer teacherPush_;
     ChildReaper reaper_;
     RankingWatch ranking_;
+    SetRoutes sets_;
     std::map<int, std::shared_ptr<GameSession>> sessions_;
     struct TeacherFeed {
         std::shared_ptr<PageLink> link;

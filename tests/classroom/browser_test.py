@@ -25,9 +25,10 @@ SERVER = os.environ["CLASSROOM_SERVER"]
 RESEND_AFTER = 1.5
 
 
-def chromium(user_data, mobile=None, extra_flags=(), trace_categories=None):
+def chromium(user_data, mobile=None, extra_flags=(), trace_categories=None, languages=None):
     """Chromium through chromedriver; with trace_categories, the trace events of those
-    categories are kept for driver.get_log("performance")."""
+    categories are kept for driver.get_log("performance"); with languages ("ja"), the
+    languages its requests ask for."""
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -41,6 +42,8 @@ def chromium(user_data, mobile=None, extra_flags=(), trace_categories=None):
         options.add_argument("--no-sandbox")  # Chromium's sandbox does not run as root
     if mobile:
         options.add_experimental_option("mobileEmulation", mobile)
+    if languages:
+        options.add_experimental_option("prefs", {"intl.accept_languages": languages})
     if trace_categories:
         options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
         options.add_experimental_option("perfLoggingPrefs", {

@@ -185,7 +185,9 @@ void FrameWriter::hideCursorOnce(std::string& out) {
 void FrameWriter::write(const CellGrid& grid, Caret caret, int terminalColumns, std::string& out) {
     if (!known_) {
         out += style_.resetAttributes;
-        out += "\x1b[H\x1b[2J";
+        std::array<bool, terminalGridRows> anyRow;
+        anyRow.fill(true);
+        eraseDisplay(anyRow, terminalGridColumns, out);
         TerminalGlyph unknown;
         unknown.width = 255;  // equal to nothing the grid holds
         for (GlyphRow& row : shown_)
@@ -234,9 +236,29 @@ void FrameWriter::clearWhole(Rgb color, std::string& out) {
         // The terminal's own background: equal to the grid's only without colours.
         if (!monochrome) blank.width = 255;
     }
-    out += "\x1b[2J";
+    std::array<bool, terminalGridRows> wideRows{};
+    for (int r = 0; r < terminalGridRows; ++r) {
+        const GlyphRow& row = shown_[static_cast<std::size_t>(r)];
+        wideRows[static_cast<std::size_t>(r)] = std::any_of(
+            row.begin(), row.end(), [](const TerminalGlyph& g) { return holdsWide(g); });
+    }
+    eraseDisplay(wideRows, terminalGridColumns, out);
     for (GlyphRow& row : shown_)
         row.fill(blank);
+}
+
+void FrameWriter::eraseDisplay(const std::array<bool, terminalGridRows>& rows, int columns,
+                               std::string& out) {
+    out += "\x1b[H\x1b[2J";
+    cursor_ = CursorState::Unknown;
+    if (!style_.clearLeavesWideRows) return;
+    // Spaces replace what ED left, in the colours it erased with, in every terminal.
+    const std::string spaces(static_cast<std::size_t>(std::max(0, columns)), ' ');
+    for (int r = 0; r < terminalGridRows; ++r) {
+        if (!rows[static_cast<std::size_t>(r)]) continue;
+        appendCursorTo(out, r, 0);
+        out += spaces;
+    }
 }
 
 void FrameWriter::writeRow(int row, const GlyphRow& desired, int terminalColumns,
@@ -402,7 +424,11 @@ void FrameWriter::writeTooSmall(int columns, int rows, std::string& out) {
         return line;
     };
     out += style_.resetAttributes;
-    out += "\x1b[H\x1b[2J";
+    std::array<bool, terminalGridRows> anyRow{};
+    for (int r = 0; r < std::min(rows, terminalGridRows); ++r)
+        anyRow[static_cast<std::size_t>(r)] = true;
+    eraseDisplay(anyRow, std::min(columns, terminalGridColumns), out);
+    out += "\x1b[H";
     out += fitted("Please make the terminal at least 80 x 24 (it is " + std::to_string(columns) +
                   " x " + std::to_string(rows) + ")");
     // The game stands still meanwhile; the one key it takes is the one that ends it.

@@ -354,6 +354,63 @@ TEST(TerminalFrame, AWholeScreenClearIsOneEraseInDisplay) {
     }
 }
 
+// mlterm's ED leaves fragments after double-width text ("正解数 4" kept its "4"): there a
+// whole-screen clear also writes spaces over the rows that may be left, so that what the
+// terminal shows is what a fresh screen shows: after a clear of the game's screen, on the
+// first frame over a terminal full of earlier text, and for the too-small request.
+TEST(TerminalFrame, ClearsLeaveNothingWhereEraseInDisplayLeavesWideRows) {
+    const auto mlterm = [](int columns, int rows) {
+        ScreenEmulator screen(columns, rows, 1, Erase::KeepsWide);
+        screen.eraseDisplayLeavesWideRows();
+        return screen;
+    };
+    FrameStyle style;
+    style.eraseWithBackground = true;
+    style.clearWithBackground = true;
+    style.clearLeavesWideRows = true;
+    enum class After { Clear, FirstFrame, TooSmall };
+    for (const After after : {After::Clear, After::FirstFrame, After::TooSmall}) {
+        SCOPED_TRACE(static_cast<int>(after));
+        CellGrid grid;
+        grid.clear(darkGreen);
+        draw(grid, 14, 24, u8"正解数 4", white);
+        draw(grid, 11, 32, u8"█読み込み中", white);
+        TerminalCharset charset("UTF-8");
+        FrameWriter writer(style, charset);
+        ScreenEmulator shown = mlterm(80, 24);
+        std::string frame;
+        if (after == After::FirstFrame) {
+            // Text the terminal showed before the game.
+            shown.feed("\x1b[5;3H" + std::string(reinterpret_cast<const char*>(u8"前の田")) + "x");
+        } else {
+            writer.write(grid, Caret{}, 80, frame);
+            shown.feed(frame);
+            frame.clear();
+        }
+        if (after == After::TooSmall) {
+            ScreenEmulator small = mlterm(40, 10);
+            small.feed("\x1b[15;25H" + std::string(reinterpret_cast<const char*>(u8"正解数 4")));
+            writer.writeTooSmall(40, 10, frame);
+            small.feed(frame);
+            EXPECT_EQ(small.rowText(0), "Please make the terminal at least 80 x 2");
+            for (int row = 2; row < 10; ++row)
+                EXPECT_EQ(small.rowText(row), std::string(40, ' ')) << "row " << row;
+            continue;
+        }
+        grid.clear(darkGreen);
+        draw(grid, 2, 0, u8"次の問題", white);
+        writer.write(grid, Caret{}, 80, frame);
+        shown.feed(frame);
+        TerminalCharset freshCharset("UTF-8");
+        FrameWriter fresh(style, freshCharset);
+        ScreenEmulator freshScreen(80, 24, 1, Erase::KeepsWide);
+        frame.clear();
+        fresh.write(grid, Caret{}, 80, frame);
+        freshScreen.feed(frame);
+        expectSameScreen(shown, freshScreen);
+    }
+}
+
 TEST(TerminalFrame, OnlyWhatChangedIsWritten) {
     CellGrid grid;
     grid.clear(darkGreen);

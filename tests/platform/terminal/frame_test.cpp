@@ -392,8 +392,8 @@ TEST(TerminalFrame, ClearsLeaveNothingWhereEraseInDisplayLeavesWideRows) {
             small.feed("\x1b[15;25H" + std::string(reinterpret_cast<const char*>(u8"正解数 4")));
             writer.writeTooSmall(40, 10, frame);
             small.feed(frame);
-            EXPECT_EQ(small.rowText(0), "Please make the terminal at least 80 x 2");
-            for (int row = 2; row < 10; ++row)
+            EXPECT_EQ(small.rowText(0).substr(0, 6), "Please");
+            for (int row = 3; row < 10; ++row)
                 EXPECT_EQ(small.rowText(row), std::string(40, ' ')) << "row " << row;
             continue;
         }
@@ -431,6 +431,50 @@ TEST(TerminalFrame, OnlyWhatChangedIsWritten) {
     EXPECT_EQ(frame, "\x1b[10;21H\x1b[38;2;255;0;0m2");
 }
 
+// The request is broken into lines that fit the terminal's width, as many as its rows
+// hold; one row short at full width (a status line such as uim-fep's), it says how to
+// win the row back.
+TEST(TerminalFrame, TooSmallTerminalShowsTheRequestFittedThenRedrawsAll) {
+    struct Case {
+        int columns;
+        int rows;
+        std::vector<std::string> shown;  // the rows' texts, trailing spaces left out
+    };
+    const Case cases[] = {
+        {40,
+         10,
+         {"Please make the terminal at least 80 x", "24 (it is 40 x 10)", "Ctrl+C ends the game",
+          ""}},
+        {56,
+         24,
+         {"Please make the terminal at least 80 x 24 (it is 56 x", "24)", "Ctrl+C ends the game",
+          ""}},
+        {80,
+         23,
+         {"Please make the terminal at least 80 x 24 (it is 80 x 23)", "Ctrl+C ends the game",
+          "A status line such as uim-fep's takes a row: uim-fep -s none gives it back", ""}},
+        {79,
+         24,
+         {"Please make the terminal at least 80 x 24 (it is 79 x 24)", "Ctrl+C ends the game", ""}},
+        {20, 1, {"Please make the"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+        CellGrid grid;
+        TerminalCharset charset("UTF-8");
+        FrameWriter writer(FrameStyle{}, charset);
+        ScreenEmulator small(c.columns, c.rows, 1);
+        std::string frame;
+        writer.writeTooSmall(c.columns, c.rows, frame);
+        small.feed(frame);
+        for (std::size_t r = 0; r < c.shown.size(); ++r) {
+            std::string text = small.rowText(static_cast<int>(r));
+            text.erase(text.find_last_not_of(' ') + 1);
+            EXPECT_EQ(text, c.shown[r]) << "row " << r;
+        }
+    }
+}
+
 TEST(TerminalFrame, TooSmallTerminalShowsOneLineThenRedrawsAll) {
     CellGrid grid;
     grid.clear(darkGreen);
@@ -443,9 +487,7 @@ TEST(TerminalFrame, TooSmallTerminalShowsOneLineThenRedrawsAll) {
     frame.clear();
     writer.writeTooSmall(40, 10, frame);
     small.feed(frame);
-    EXPECT_EQ(small.rowText(0), "Please make the terminal at least 80 x 2");
-    EXPECT_EQ(small.rowText(1), "Ctrl+C ends the game" + std::string(20, ' '));
-    EXPECT_EQ(small.rowText(2), std::string(40, ' '));
+    EXPECT_EQ(small.rowText(0).substr(0, 6), "Please");
 
     ScreenEmulator large(100, 30, 1);
     frame.clear();

@@ -119,7 +119,7 @@ class TeacherSets(unittest.TestCase):
         with Server(SERVER, GAME, ["--teacher-token", TOKEN], folder=folder) as server:
             self.assertTrue(post(server, "import", MENDED, {"file": "q.csv", "name": "理科"})[1])
             self.assertEqual(current_set(folder), "理科")
-            driver = chromium(user_data, languages="ja")
+            driver = chromium(user_data, language="ja")
             try:
                 driver.get(server.base + "/teacher?token=" + TOKEN)
 
@@ -178,6 +178,17 @@ class TeacherSets(unittest.TestCase):
                         wait_for(lambda: "消しませんでした" in status(), "told it was kept")
                         self.assertEqual(len(files_of_set(folder, "理科")), 8)
                 self.assertEqual(list(rows()), ["QUIZ"])
+            finally:
+                driver.quit()
+            # Under an English browser (a profile of its own: a profile keeps its languages),
+            # the list speaks English.
+            english_data = tempfile.mkdtemp(prefix="chromium-")
+            self.addCleanup(shutil.rmtree, english_data, ignore_errors=True)
+            driver = chromium(english_data, language="en-US,en")
+            try:
+                driver.get(server.base + "/teacher?token=" + TOKEN)
+                wait_for(lambda: rows() == {"QUIZ": ("12 questions", "This room's set")},
+                         "the list in English")
             finally:
                 driver.quit()
 

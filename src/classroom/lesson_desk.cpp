@@ -162,8 +162,7 @@ int LessonDesk::sessionForTicket(const std::string& ticket) {
 
 void LessonDesk::bind(const std::string& ticket, int session) {
     if (Student* student = lesson_.studentWithTicket(ticket)) {
-        student->session = session;
-        student->screen = GameScreen::None;
+        lesson_.bindGame(student->id, session);
         hooks_.changed();
     }
 }

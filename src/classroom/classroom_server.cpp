@@ -10,6 +10,7 @@
 #include "classroom/join_addresses.h"
 #include "classroom/qr_code.h"
 #include "classroom/secrets.h"
+#include "classroom/static_response.h"
 #include "classroom/web_texts.h"
 
 namespace pekemaru::classroom {
@@ -22,7 +23,6 @@ constexpr auto teacherPushDelay = std::chrono::milliseconds(50);
 constexpr auto endBound = std::chrono::milliseconds(2000);
 constexpr auto killBound = std::chrono::milliseconds(5000);
 constexpr std::size_t soundLimit = 16 << 20;
-constexpr std::size_t fontLimit = 32 << 20;
 constexpr const char* teacherCookie = "pekemaru-teacher";
 
 // The sounds a game plays, served from the play folder by these names only.
@@ -87,6 +87,7 @@ ClassroomServer::ClassroomServer(asio::io_context& io, ClassroomOptions options,
       teacherPush_(io),
       reaper_(io),
       ranking_(io, [this](const std::vector<RankingRow>&) { pushTeacherState(); }),
+      sets_(io, setToolProgram()),
       connections_(std::make_shared<int>(0)),
       desk_(io, {.session = [this](int number) -> std::shared_ptr<GameSession> {
                      const auto found = sessions_.find(number);
@@ -182,6 +183,8 @@ void ClassroomServer::accept() {
                     route(c, std::move(r));
                 },
                 connections_);
+            connection->allowUploads(
+                [this](const Request& header) { return mayChangeSets(header); });
             connection->start();
         }
         accept();
@@ -194,6 +197,21 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
     const std::size_t question = target.find('?');
     const std::string path = target.substr(0, question);
     const std::string query = question == std::string::npos ? "" : target.substr(question + 1);
+    if (path.starts_with("/teacher/set/")) {
+        // The teacher's sets change the room's folder: a token of the teacher's and the
+        // teacher's own page only.
+        // A download is a link the page follows, without an Origin; it changes nothing.
+        const bool reading = request.method() == http::verb::get;
+        if (reading ? options_.teacherToken.empty() ||
+                          !teacherAllowed(request, queryValue(query, "token"))
+                    : !mayChangeSets(request)) {
+            Response response = plainResponse(request, http::status::forbidden,
+                                              "The teacher's sets want the teacher's token");
+            response.prepare_payload();
+            return connection->respond(std::move(response));
+        }
+        return sets_.handle(connection, std::move(request), path, query);
+    }
     const bool get = request.method() == http::verb::get;
     const bool head = request.method() == http::verb::head;
     if (!get && !head) {
@@ -261,7 +279,7 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
         } else if (path == "/teacher/state") {
             response = fileResponse(request, "application/json", teacherState(controller));
         } else if (const auto found = files_.teacher.find(path); found != files_.teacher.end()) {
-            response = fileResponse(request, found->second.contentType, found->second.bytes);
+            response = staticResponse(request, found->second, Freshness::Revalidate);
         }
         if (!response) return answer(plainResponse(request, http::status::not_found, "Not found"));
         if (!given.empty() && controller) {
@@ -273,29 +291,23 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
         return answer(std::move(*response));
     }
     if (path.starts_with("/sound/")) {
-        std::optional<Response> response = soundFile(path.substr(7));
-        if (!response) return answer(plainResponse(request, http::status::not_found, "Not found"));
-        response->version(request.version());
-        response->keep_alive(request.keep_alive());
-        return answer(std::move(*response));
-    }
-    if (path == "/font/ipag.ttf") {
-        if (!font_) font_ = readWholeFile(files_.font, fontLimit);
-        if (!font_) return answer(plainResponse(request, http::status::not_found, "No font"));
-        Response response = fileResponse(request, "font/ttf", *font_);
-        response.set(http::field::cache_control, "max-age=86400");
-        return answer(std::move(response));
+        const std::optional<StaticFile> sound = soundFile(path.substr(7));
+        if (!sound) return answer(plainResponse(request, http::status::not_found, "Not found"));
+        return answer(staticResponse(request, *sound, Freshness::Revalidate));
     }
     const auto found = files_.page.find(path == "/"       ? "/index.html"
                                         : path == "/join" ? "/join.html"
                                                           : path);
     if (found != files_.page.end()) {
-        return answer(fileResponse(request, found->second.contentType, found->second.bytes));
+        // An address that names the file's hash names that content for good.
+        const bool versioned = queryValue(query, "v") == found->second.hash;
+        return answer(staticResponse(request, found->second,
+                                     versioned ? Freshness::Forever : Freshness::Revalidate));
     }
     answer(plainResponse(request, http::status::not_found, "Not found"));
 }
 
-std::optional<Response> ClassroomServer::soundFile(const std::string& name) const {
+std::optional<StaticFile> ClassroomServer::soundFile(const std::string& name) const {
     if (std::find(soundNames.begin(), soundNames.end(), name) == soundNames.end()) {
         return std::nullopt;
     }
@@ -303,11 +315,16 @@ std::optional<Response> ClassroomServer::soundFile(const std::string& name) cons
     if (!found) return std::nullopt;
     std::optional<std::string> bytes = readWholeFile(*found, soundLimit);
     if (!bytes) return std::nullopt;
-    Response response{http::status::ok, 11};
-    response.set(http::field::content_type, "audio/wav");
-    response.set(http::field::cache_control, "no-cache");
-    response.body() = std::move(*bytes);
-    return response;
+    // Read at each request: the folder's sounds may change while the server runs.
+    return staticFile("audio/wav", std::move(*bytes));
+}
+
+bool ClassroomServer::mayChangeSets(const Request& request) const {
+    const std::string target(request.target());
+    const std::size_t question = target.find('?');
+    const std::string query = question == std::string::npos ? "" : target.substr(question + 1);
+    return !options_.teacherToken.empty() && teacherAllowed(request, queryValue(query, "token")) &&
+           sameOrigin(request);
 }
 
 bool ClassroomServer::teacherAllowed(const Request& request, const std::string& queryToken) const {

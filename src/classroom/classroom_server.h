@@ -43,6 +43,7 @@ class ClassroomServer final : public SessionOwner {
     void sessionChanged() override;
     void sessionProgress(GameSession& session, std::string_view message) override;
     bool holdsInput(const GameSession& session) const override;
+    void inputHeld(GameSession& session) override { desk_.inputHeld(session); }
 
     // The teacher's token: the one given, or one made at start.
     const std::string& teacherToken() const { return options_.teacherToken; }

@@ -136,7 +136,10 @@ void GameSession::fromPage(const std::shared_ptr<PageLink>& page, std::string_vi
     }
     if (type == carrier::ping) return answerPing(message);
     // Keys held back while a round waits are let go without counting against the page.
-    if (carrier::isInput(type) && owner_.holdsInput(*this)) return;
+    if (carrier::isInput(type) && owner_.holdsInput(*this)) {
+        owner_.inputHeld(*this);
+        return;
+    }
     const auto now = TokenBucket::Clock::now();
     if (carrier::isInput(type) && !keys_.take(now)) {
         ++keysDropped_;

@@ -28,6 +28,8 @@ class SessionOwner {
     virtual void sessionProgress(GameSession&, std::string_view) {}
     // Whether the page's input is kept from the game now.
     virtual bool holdsInput(const GameSession&) const { return false; }
+    // A key of the page was held back.
+    virtual void inputHeld(GameSession&) {}
 
   protected:
     ~SessionOwner() = default;

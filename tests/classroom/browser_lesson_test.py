@@ -173,7 +173,14 @@ class LessonInTheBrowser(unittest.TestCase):
 
     def test_a_lesson_from_the_join_to_the_results(self):
         teacher, students = self.open_lesson()
+        # A key before Start is held back, and the page says the round has not started.
+        early = students["Ken"]
+        early.find_element(By.ID, "screen").send_keys("k")
+        waits = lambda: early.find_element(By.ID, "round-waits")
+        wait_for(lambda: waits().is_displayed() and "まだ始まっていません" in waits().text,
+                 "the notice that the round waits")
         teacher.find_element(By.ID, "do-start").click()
+        wait_for(lambda: not waits().is_displayed(), "the notice gone with the start")
         rounds = [wait_for(lambda d=d: [f for f in self.frames(d) if f[0] == FAKE_ROUND],
                            "the round's start") for d in students.values()]
         self.assertEqual(len({r[0] for r in rounds}), 1)  # one draw for every game

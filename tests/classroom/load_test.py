@@ -131,11 +131,11 @@ class RealRound(unittest.TestCase):
 
         practice, played, lesson, kept = run(body())
         # One draw: every game asked the same fifteen questions in the same order.
-        asked = played[0].asked
+        asked = played[0].questions
         self.assertEqual(len(asked), 15)
         self.assertGreater(len(set(asked)), 1)
         for game in played:
-            self.assertEqual(game.asked, asked, game.name)
+            self.assertEqual(game.questions, asked, game.name)
         # The class's questions as the teacher sees them are those the screens showed.
         self.assertEqual([(q["number"], (q["text"],) + tuple(q["choices"]))
                           for q in lesson["questions"]], list(enumerate(asked, 1)))

@@ -143,7 +143,7 @@ class Game:
         # What the player saw and did: each question as its screen showed it (the text and
         # choices 1 to 5), the key given and whether it was the right one, and the names
         # the server offered for the name prompt.
-        self.asked = []
+        self.questions = []
         self.given = []
         self.offers = []
         steps = [("title", title, self.press(" "))]
@@ -169,7 +169,8 @@ class Game:
         async def action(s):
             right = answer_of(s)
             key = right if n not in self.wrong else ("1" if right != "1" else "2")
-            self.asked.append((s.text(7, 20),) + tuple(s.text(r, 25) for r in (12, 14, 16, 18, 20)))
+            self.questions.append((s.text(7, 20),) +
+                                  tuple(s.text(r, 25) for r in (12, 14, 16, 18, 20)))
             self.given.append((int(key), key == right))
             await self.key(key)
         return action

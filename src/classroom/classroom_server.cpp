@@ -9,6 +9,7 @@
 #include "classroom/folder_entry.h"
 #include "classroom/join_addresses.h"
 #include "classroom/qr_code.h"
+#include "classroom/room_space.h"
 #include "classroom/secrets.h"
 #include "classroom/web_texts.h"
 
@@ -51,13 +52,10 @@ Response fileResponse(const Request& request, const std::string& type, std::stri
     return response;
 }
 
-// Whether a WebSocket request comes from a page this server served: its Origin must name
-// the Host it asked. Browsers always send Origin; a request without one is refused too.
-bool sameOrigin(const Request& request) {
-    const auto origin = request.find(http::field::origin);
-    const auto host = request.find(http::field::host);
-    if (origin == request.end() || host == request.end() || host->value().empty()) return false;
-    return origin->value() == "http://" + std::string(host->value());
+std::string_view headerOf(const Request& request, http::field field) {
+    const auto found = request.find(field);
+    if (found == request.end()) return {};
+    return {found->value().data(), found->value().size()};
 }
 
 // The most descriptors this process may have, raised to the hard limit.
@@ -70,6 +68,19 @@ std::size_t raiseDescriptorLimit() {
         ::getrlimit(RLIMIT_NOFILE, &limit);
     }
     return static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+}
+
+// The connections the server keeps in all: every game takes two descriptors at most (its
+// socket and its connection); what is left goes to connections still being answered.
+std::size_t connectionBudget(const ClassroomOptions& options) {
+    const std::size_t descriptors = raiseDescriptorLimit();
+    const std::size_t reserve = 64 + 2 * static_cast<std::size_t>(options.maxGames);
+    return descriptors > reserve + 64 ? std::min<std::size_t>(descriptors - reserve, 4096) : 64;
+}
+
+std::size_t connectionsPerAddress(const ClassroomOptions& options) {
+    if (options.connectionsPerAddress > 0) return options.connectionsPerAddress;
+    return 4 * static_cast<std::size_t>(options.maxGames);
 }
 
 }  // namespace
@@ -87,14 +98,17 @@ ClassroomServer::ClassroomServer(asio::io_context& io, ClassroomOptions options,
       teacherPush_(io),
       reaper_(io),
       ranking_(io, [this](const std::vector<RankingRow>&) { pushTeacherState(); }),
-      connections_(std::make_shared<int>(0)) {
+      stalls_(
+          io,
+          [this] {
+              std::vector<WatchedGame> games;
+              for (const auto& [number, session] : sessions_)
+                  games.push_back({session->pid(), session->gameSocket()});
+              return games;
+          },
+          [this](pid_t pid, const char* why) { endStalled(pid, why); }),
+      connectionLimits_(connectionsPerAddress(options_), connectionBudget(options_)) {
     limits_.hold = options_.hold;
-    // Every game takes two descriptors at most (its socket and its connection); what is
-    // left goes to connections still being answered or refused.
-    const std::size_t descriptors = raiseDescriptorLimit();
-    const std::size_t reserve = 64 + 2 * static_cast<std::size_t>(options_.maxGames);
-    maxConnections_ =
-        descriptors > reserve + 64 ? std::min<std::size_t>(descriptors - reserve, 4096) : 64;
 }
 
 std::string ClassroomServer::listen() {
@@ -122,6 +136,7 @@ std::string ClassroomServer::listen() {
     if (error) return "cannot listen: " + error.message();
     const std::vector<std::string> urls = joinUrls();
     qrSvg_ = qrAsSvg(makeQrCode(urls.front()));
+    names_ = servedNamesOf(options_.listenHost, port(), options_.publicUrl);
     return {};
 }
 
@@ -131,6 +146,11 @@ unsigned short ClassroomServer::port() const {
 }
 
 std::vector<std::string> ClassroomServer::joinUrls() const {
+    if (!options_.publicUrl.empty()) return {options_.publicUrl};
+    return listenUrls();
+}
+
+std::vector<std::string> ClassroomServer::listenUrls() const {
     return joinAddresses(options_.listenHost, port());
 }
 
@@ -148,6 +168,7 @@ void ClassroomServer::start() {
     onChild(onChild);
     std::string problem;
     if (!ranking_.start(problem)) std::fprintf(stderr, "pekemaru-classroom: %s\n", problem.c_str());
+    stalls_.start();
     accept();
 }
 
@@ -161,20 +182,20 @@ void ClassroomServer::accept() {
             acceptRetry_.async_wait([this](beast::error_code) { accept(); });
             return;
         }
-        if (static_cast<std::size_t>(connections_.use_count()) > maxConnections_) {
-            beast::error_code ignored;
-            socket.close(ignored);  // more connections than the server can answer
+        beast::error_code ignored;
+        auto ticket = connectionLimits_.admit(peerAddressText(socket));
+        if (!ticket) {
+            socket.close(ignored);  // more connections than the server keeps
         } else {
             // Each message is a key or a screen's change: sent at once, never held back
             // to be joined with the next.
-            beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
             const auto connection = std::make_shared<HttpConnection>(
                 std::move(socket),
                 [this](const std::shared_ptr<HttpConnection>& c, Request&& r) {
                     route(c, std::move(r));
                 },
-                connections_);
+                std::move(ticket));
             connection->start();
         }
         accept();
@@ -193,6 +214,15 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
         Response response = plainResponse(request, http::status::method_not_allowed,
                                           "Only GET and HEAD are served");
         response.set(http::field::allow, "GET, HEAD");
+        response.prepare_payload();
+        connection->respond(std::move(response));
+        return;
+    }
+    if (!names_.hostAllowed(headerOf(request, http::field::host))) {
+        // A name that only resolves to this machine: another site's page rebound to it.
+        Response response = plainResponse(request, http::status::forbidden,
+                                          "This classroom is not served under that name");
+        response.keep_alive(false);
         response.prepare_payload();
         connection->respond(std::move(response));
         return;
@@ -218,7 +248,7 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
 
     if (path == "/ws") {
         if (!upgrade) return refuseSocket(http::status::bad_request, "This is a WebSocket");
-        if (!sameOrigin(request)) {
+        if (!names_.originAllowed(headerOf(request, http::field::origin))) {
             return refuseSocket(http::status::forbidden, "Only the classroom's own page may play");
         }
         return openGame(connection, std::move(request), queryValue(query, "token"));
@@ -231,7 +261,7 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
         }
         if (path == "/teacher/ws") {
             if (!upgrade) return refuseSocket(http::status::bad_request, "This is a WebSocket");
-            if (!sameOrigin(request)) {
+            if (!names_.originAllowed(headerOf(request, http::field::origin))) {
                 return refuseSocket(http::status::forbidden, "Only the teacher's page may watch");
             }
             return openTeacherFeed(connection, std::move(request));
@@ -338,6 +368,11 @@ void ClassroomServer::startGameFor(const std::shared_ptr<PageLink>& page,
         page->finish(messageOf(carrier::notice, why));
     };
     if (sessions_.size() >= static_cast<std::size_t>(options_.maxGames)) {
+        if (const auto room = gameToMakeRoom(sessions_, std::chrono::steady_clock::now())) {
+            room->giveUp("");  // ends it and takes it from sessions_
+        }
+    }
+    if (sessions_.size() >= static_cast<std::size_t>(options_.maxGames)) {
         return refuse("The classroom is full: " + std::to_string(options_.maxGames) +
                       " games are being played. Try again when one has ended.");
     }
@@ -380,6 +415,17 @@ void ClassroomServer::sessionEnded(GameSession& session) {
     sessionChanged();
 }
 
+void ClassroomServer::endStalled(pid_t pid, const char* why) {
+    const auto found = std::find_if(sessions_.begin(), sessions_.end(),
+                                    [&](const auto& entry) { return entry.second->pid() == pid; });
+    if (found == sessions_.end()) return;
+    const std::shared_ptr<GameSession> session = found->second;
+    std::fprintf(stderr, "pekemaru-classroom: game %d (process %d) %s: ended\n", session->number(),
+                 static_cast<int>(pid), why);
+    reaper_.endNow(pid, killBound);
+    session->giveUp("This game stopped answering and was ended. Open the page again.");
+}
+
 void ClassroomServer::sessionChanged() {
     pushTeacherState();
 }
@@ -406,7 +452,7 @@ void ClassroomServer::openTeacherFeed(const std::shared_ptr<HttpConnection>& con
                                 });
                             },
                         .drained = {}});
-        teacher->send(teacherState());
+        teacher->sendLatest(teacherState());
     });
 }
 
@@ -450,8 +496,10 @@ void ClassroomServer::pushTeacherState() {
         pushPending_ = false;
         if (error || ending_) return;
         const std::string state = teacherState();
-        for (const auto& teacher : teachers_)
-            teacher->send(state);
+        // A feed that is behind gets the latest state only; one cut meanwhile leaves the list.
+        const std::vector<std::shared_ptr<PageLink>> feeds = teachers_;
+        for (const auto& teacher : feeds)
+            teacher->sendLatest(state);
     });
 }
 
@@ -463,6 +511,7 @@ void ClassroomServer::shutdown() {
     acceptRetry_.cancel();
     teacherPush_.cancel();
     ranking_.stop();
+    stalls_.stop();
     endSignals_.cancel();
     // Every game's socket closes, and the game ends as when its terminal hangs up, leaving
     // its files whole; one that does not is signalled after the bounds.

@@ -9,10 +9,13 @@
 #include "classroom/asio.h"
 #include "classroom/child_reaper.h"
 #include "classroom/classroom_options.h"
+#include "classroom/connection_limits.h"
 #include "classroom/game_process.h"
 #include "classroom/game_session.h"
 #include "classroom/http_connection.h"
 #include "classroom/ranking_watch.h"
+#include "classroom/served_names.h"
+#include "classroom/stall_watch.h"
 #include "classroom/static_files.h"
 
 namespace pekemaru::classroom {
@@ -34,7 +37,10 @@ class ClassroomServer final : public SessionOwner {
     // Binds the listening socket; empty when done, otherwise why not.
     std::string listen();
     unsigned short port() const;
+    // The addresses students open: the public URL when there is one, else listenUrls().
     std::vector<std::string> joinUrls() const;
+    // Where this server itself answers (a proxy's way in when there is a public URL).
+    std::vector<std::string> listenUrls() const;
     // Starts serving; SIGINT and SIGTERM end it with every game.
     void start();
 
@@ -52,6 +58,7 @@ class ClassroomServer final : public SessionOwner {
     std::shared_ptr<GameSession> sessionWithToken(const std::string& token) const;
     std::string teacherState() const;
     void pushTeacherState();
+    void endStalled(pid_t pid, const char* why);
     void shutdown();
     void finishShutdown();
     std::optional<Response> soundFile(const std::string& name) const;
@@ -68,10 +75,11 @@ class ClassroomServer final : public SessionOwner {
     asio::steady_timer teacherPush_;
     ChildReaper reaper_;
     RankingWatch ranking_;
+    StallWatch stalls_;
     std::map<int, std::shared_ptr<GameSession>> sessions_;
     std::vector<std::shared_ptr<PageLink>> teachers_;
-    std::shared_ptr<int> connections_;  // its use count: the connections open
-    std::size_t maxConnections_ = 1024;
+    ConnectionLimits connectionLimits_;
+    ServedNames names_;
     int nextNumber_ = 1;
     std::string qrSvg_;
     mutable std::optional<std::string> font_;

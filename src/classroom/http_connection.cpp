@@ -9,7 +9,9 @@ constexpr auto requestTimeout = std::chrono::seconds(15);
 constexpr std::uint32_t headerLimit = 8192;
 constexpr std::uint64_t bodyLimit = 4096;
 
-std::string addressText(const tcp::socket& socket) {
+}  // namespace
+
+std::string peerAddressText(const tcp::socket& socket) {
     beast::error_code error;
     const tcp::endpoint peer = socket.remote_endpoint(error);
     if (error) return "?";
@@ -19,11 +21,11 @@ std::string addressText(const tcp::socket& socket) {
     }
     return address.to_string();
 }
-}  // namespace
 
-HttpConnection::HttpConnection(tcp::socket socket, Router router, std::shared_ptr<void> ticket)
+HttpConnection::HttpConnection(tcp::socket socket, Router router,
+                               std::shared_ptr<ConnectionTicket> ticket)
     : stream_(std::move(socket)), router_(std::move(router)), ticket_(std::move(ticket)) {
-    remote_ = addressText(stream_.socket());
+    remote_ = peerAddressText(stream_.socket());
 }
 
 void HttpConnection::start() {
@@ -35,8 +37,18 @@ void HttpConnection::readNext() {
     parser_->header_limit(headerLimit);
     parser_->body_limit(bodyLimit);
     stream_.expires_after(requestTimeout);
+    // Until a request comes, this connection's place may go to a new one.
+    std::weak_ptr<HttpConnection> weak = shared_from_this();
+    ticket_->idle([weak] {
+        if (const auto self = weak.lock()) {
+            beast::error_code ignored;
+            self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+            self->stream_.socket().close(ignored);
+        }
+    });
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code error, std::size_t) {
+                         self->ticket_->busy();
                          if (error) {
                              if (error != http::error::end_of_stream) {
                                  // A request the parser refuses gets a plain answer.
@@ -75,6 +87,7 @@ void HttpConnection::respond(Response response) {
 }
 
 WebSocket HttpConnection::takeForWebSocket() {
+    ticket_->busy();
     stream_.expires_never();
     return WebSocket(std::move(stream_));
 }

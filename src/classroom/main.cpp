@@ -34,6 +34,11 @@ void tellTheRoom(const ClassroomServer& server, const std::string& folder) {
     for (const std::string& url : urls)
         std::printf("  %s\n", url.c_str());
     std::printf("The teacher's view: %steacher\n", urls.front().c_str());
+    if (urls != server.listenUrls()) {
+        std::printf("The proxy in front passes requests to:\n");
+        for (const std::string& url : server.listenUrls())
+            std::printf("  %s\n", url.c_str());
+    }
     std::fputs(qrForTerminal(makeQrCode(urls.front()), ::isatty(STDOUT_FILENO) != 0).c_str(),
                stdout);
     std::printf("Ctrl+C ends the classroom and every game.\n");

@@ -30,6 +30,9 @@ class PageLink : public std::enable_shared_from_this<PageLink> {
     // Starts reading; `handlers` are called until the connection is gone.
     void start(Handlers handlers);
     void send(std::string message);
+    // Sends `message` in place of any message still waiting to go: for a feed of states,
+    // where only the latest matters to a reader that is behind.
+    void sendLatest(std::string message);
     // Sends `message` (if any), then closes the connection; nothing more is read.
     void finish(std::string message = {});
     // Ends the connection at once.
@@ -40,10 +43,14 @@ class PageLink : public std::enable_shared_from_this<PageLink> {
 
     std::size_t queuedBytes() const { return queuedBytes_; }
     bool open() const { return !gone_; }
+    // Whether the browser has shown it reads: it answered the ping sent at the start, or
+    // sent a message. A client that opened the socket and reads nothing never has.
+    bool answered() const { return answered_; }
 
   private:
     void readNext();
     void writeNext();
+    void watchWrite();
     void closeWhenSent();
     void gone(bool brokeProtocol = false);
 
@@ -54,7 +61,10 @@ class PageLink : public std::enable_shared_from_this<PageLink> {
     beast::flat_buffer buffer_;
     std::deque<std::string> queue_;
     std::size_t queuedBytes_ = 0;
+    asio::steady_timer writeStall_;
     bool writing_ = false;
+    bool pinging_ = false;
+    bool answered_ = false;
     bool finishing_ = false;
     bool closing_ = false;
     bool gone_ = false;

@@ -3,11 +3,16 @@
 //   start:            0x01 "ready PID UID FOLDER"
 //   input 0x40..0x4F: echoed as 0x3E + the message; the texts below do more:
 //                     "exit" ends it, "crash" aborts it, "big" sends a message of the
-//                     largest size, "spam N" sends N messages
+//                     largest size, "spam N" sends N messages, "stop" stops it
+//                     (SIGSTOP), "lock" takes the play folder's lock and keeps it,
+//                     "deaf" reads nothing more
 //   0x50..0x5F:       0x3C + the message
 //   0x60:             0x3D "redraw"
 //   0x61:             0x3B "page gone"
 //   end of socket:    exits 0
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,6 +56,12 @@ int main(int argc, char** argv) {
         if (type >= 0x40 && type <= 0x4F) {
             if (text == "exit") return 0;
             if (text == "crash") std::abort();
+            if (text == "stop") ::raise(SIGSTOP);
+            if (text == "lock") ::flock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY), LOCK_EX);
+            if (text == "deaf") {
+                for (;;)
+                    ::pause();
+            }
             if (text == "big") {
                 say(0x3F, std::string(65535, 'b'));
             } else if (text.rfind("spam ", 0) == 0) {

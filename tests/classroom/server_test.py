@@ -2,13 +2,16 @@
 its limits and refusals, the fixed set of paths, the teacher's view and the end."""
 
 import asyncio
+import fcntl
 import http.client
 import json
 import os
+import select
 import signal
 import socket
 import subprocess
 import sys
+import time
 import unittest
 
 import websockets
@@ -42,6 +45,37 @@ def raw_request(server, request_bytes):
                 break
             answer += chunk
         return answer.split(b"\r\n", 1)[0].decode()
+
+
+def upgrade_request(server, path, host=None, origin=None):
+    """A WebSocket handshake as a browser sends it, for a socket that then reads nothing."""
+    host = host or f"127.0.0.1:{server.port}"
+    origin = origin or f"http://{host}"
+    return (f"GET {path} HTTP/1.1\r\nHost: {host}\r\nUpgrade: websocket\r\n"
+            "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+            f"Sec-WebSocket-Version: 13\r\nOrigin: {origin}\r\n\r\n").encode()
+
+
+def server_sockets(server):
+    """How many sockets the server's process has open."""
+    folder = f"/proc/{server.process.pid}/fd"
+    count = 0
+    for name in os.listdir(folder):
+        try:
+            count += os.readlink(os.path.join(folder, name)).startswith("socket:")
+        except FileNotFoundError:
+            pass
+    return count
+
+
+def write_ranking(folder, names):
+    """RANK.DAT replaced as a game replaces it, with these (name, score) rows."""
+    lines = b"".join(name.encode("cp932") + b"\r\n " + str(score).encode() + b" \r\n"
+                     for name, score in names)
+    temporary = os.path.join(folder, "RANK.TMP")
+    with open(temporary, "wb") as f:
+        f.write(lines + b"\x1a")
+    os.rename(temporary, os.path.join(folder, "RANK.DAT"))
 
 
 def teacher_state(server, headers=None):
@@ -299,8 +333,11 @@ class Limits(unittest.TestCase):
         run(body())
 
     def test_five_hundred_connections_at_once(self):
+        # All from one address, as a school behind one NAT address: the room's own limit
+        # is what refuses them here, with its notice.
         async def body():
-            with Server(SERVER, FAKE, ["--max-games", "8"]) as server:
+            with Server(SERVER, FAKE, ["--max-games", "8",
+                                       "--connections-per-address", "600"]) as server:
                 async def one():
                     try:
                         page = await Page.open(server, read_token=False)
@@ -333,6 +370,187 @@ class Limits(unittest.TestCase):
         run(body())
 
 
+class Hostile(unittest.TestCase):
+    """One client, one address, trying to keep the room's students out."""
+
+    def test_games_left_behind_give_their_places_to_students(self):
+        async def body():
+            for attack in ["closed at once", "upgraded and never read"]:
+                with self.subTest(attack=attack), \
+                        Server(SERVER, FAKE, ["--max-games", "4"]) as server:
+                    held = []
+                    if attack == "closed at once":
+                        for _ in range(4):
+                            page = await open_game(server)
+                            await page.close()
+                        await eventually(lambda: teacher_state(server)["held"] == 4, "held")
+                    else:
+                        for _ in range(4):
+                            s = socket.create_connection(("127.0.0.1", server.port), BOUND)
+                            s.sendall(upgrade_request(server, "/ws"))
+                            held.append(s)
+                        await eventually(lambda: teacher_state(server)["playing"] == 4, "opened")
+                        time.sleep(2.2)  # past the grace a page has to answer the first ping
+                    students = [await open_game(server) for _ in range(4)]
+                    for student in students:
+                        self.assertEqual(await echo(student, "in"), "in")
+                    # The students' own games are kept: a fifth finds the room full.
+                    refused = await Page.open(server, read_token=False)
+                    self.assertEqual((await refused.until_closed())[0][0], NOTICE)
+                    for s in held:
+                        s.close()
+        run(body())
+
+    def test_connections_from_one_address_are_bounded_idle_ones_first(self):
+        async def body():
+            # (server arguments, descriptor limit, idle connections held, the most
+            # connections the server may then keep: 4 for every game of --max-games from
+            # one address; what the descriptors leave beside the games in all)
+            for args, files, idle, most in [(["--max-games", "4"], None, 40, 16),
+                                            ([], 400, 300, 400 - 64 - 2 * 60),
+                                            (["--connections-per-address", "3"], None, 0, 3)]:
+                with self.subTest(args=args, files=files), \
+                        Server(SERVER, FAKE, args, open_files=files) as server:
+                    before = server_sockets(server)  # the listening socket
+                    held = [socket.create_connection(("127.0.0.1", server.port), BOUND)
+                            for _ in range(idle)]
+                    # Opened after the idle ones: the server has seen them all by then.
+                    pages = [await open_game(server) for _ in range(3 if not idle else 1)]
+                    games = len(pages)  # each has its game's socket besides its page's
+                    self.assertLessEqual(server_sockets(server) - before - games, most)
+                    if not idle:
+                        # Every connection of the address is a game at work: none is taken
+                        # from them, the new one is refused.
+                        with self.assertRaises((OSError, websockets.InvalidHandshake,
+                                                asyncio.TimeoutError)):
+                            await asyncio.wait_for(Page.open(server), 2)
+                    for page in pages:
+                        self.assertEqual(await echo(page, "mine"), "mine")
+                    for s in held:
+                        s.close()
+        run(body())
+
+    def test_a_request_under_another_name_is_refused(self):
+        # A page of another site whose name was rebound to this machine's address asks with
+        # its own name as Host and Origin.
+        with Server(SERVER, FAKE, ["--public-url", "https://quiz.example/"]) as server:
+            port = server.port
+            here = f"127.0.0.1:{port}"
+            cases = [
+                ("/", here, None, 200),
+                ("/", f"localhost:{port}", None, 200),
+                ("/", "quiz.example", None, 200),
+                ("/", f"evil.example:{port}", None, 403),
+                ("/", f"127.0.0.1:{port + 1}", None, 403),
+                ("/", "quiz.example:8443", None, 403),
+                ("/", "", None, 403),
+                ("/teacher/state", f"evil.example:{port}", None, 403),
+                ("/teacher", f"evil.example:{port}", None, 403),
+                ("/ws", f"evil.example:{port}", f"http://evil.example:{port}", 403),
+                ("/teacher/ws", f"evil.example:{port}", f"http://evil.example:{port}", 403),
+                ("/ws", here, f"http://evil.example:{port}", 403),
+                ("/ws", here, "null", 403),
+                ("/ws", "quiz.example", "http://quiz.example", 403),
+                ("/ws", "quiz.example", "https://quiz.example", 101),
+                ("/ws", here, f"http://{here}", 101),
+                ("/teacher/ws", here, f"http://localhost:{port}", 101),
+            ]
+            for path, host, origin, status in cases:
+                with self.subTest(path=path, host=host, origin=origin):
+                    if path.endswith("ws"):
+                        request = upgrade_request(server, path, host, origin)
+                    else:
+                        request = f"GET {path} HTTP/1.1\r\nHost: {host}\r\n\r\n".encode()
+                    self.assertIn(f" {status} ", raw_request(server, request))
+            self.assertEqual(teacher_state(server)["join"], ["https://quiz.example/"])
+
+    def test_files_in_the_folder_that_are_not_plain_are_never_read(self):
+        async def body():
+            # The name planted in the play folder, what it is, and the path that reads it.
+            for name, kind, path in [("RANK.DAT", "fifo", "/teacher/state"),
+                                     ("RANK.DAT", "link to /dev/zero", "/teacher/state"),
+                                     ("RANK.DAT", "link to a ranking", "/teacher/state"),
+                                     ("RANK.DAT", "too large", "/teacher/state"),
+                                     ("O.WAV", "fifo", "/sound/o.wav"),
+                                     ("O.WAV", "link to /dev/zero", "/sound/o.wav")]:
+                with self.subTest(name=name, kind=kind), Server(SERVER, FAKE) as server:
+                    planted = os.path.join(server.folder, name)
+                    ranking = b"secret\r\n 1 \r\n" * 10 + b"\x1a"
+                    if kind == "fifo":
+                        os.mkfifo(planted)
+                    elif kind == "link to /dev/zero":
+                        os.symlink("/dev/zero", planted)
+                    elif kind == "link to a ranking":
+                        elsewhere = os.path.join(server.folder, "ELSEWHERE")
+                        with open(elsewhere, "wb") as f:
+                            f.write(ranking)
+                        os.symlink(elsewhere, planted)
+                    else:
+                        with open(planted, "wb") as f:
+                            f.write(ranking * 1000)
+                    time.sleep(0.1)  # the server sees it change and looks
+                    response, body = get(server, path)
+                    self.assertEqual(response.status, 200 if path == "/teacher/state" else 404)
+                    if path == "/teacher/state":
+                        self.assertEqual(json.loads(body)["ranking"], [])
+                    self.assertEqual(await echo(await open_game(server), "served"), "served")
+        run(body())
+
+
+class Stalls(unittest.TestCase):
+    """What does not read or does not move: cut or ended, without holding the others."""
+
+    def test_a_teacher_feed_that_reads_nothing_is_cut(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                deaf = socket.socket()
+                deaf.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                deaf.settimeout(BOUND)
+                deaf.connect(("127.0.0.1", server.port))
+                deaf.sendall(upgrade_request(server, "/teacher/ws"))
+                url = f"ws://127.0.0.1:{server.port}/teacher/ws"
+                async with websockets.connect(url, origin=server.base, open_timeout=BOUND,
+                                              max_size=None) as teacher:
+                    for k in range(100):
+                        # Ten long names, another ranking every time: every one is pushed.
+                        write_ranking(server.folder, [(f"{k:05d}" + "N" * 6000, 1)] * 10)
+                        await asyncio.sleep(0.06)
+                    # The feed that reads keeps up and sees the last ranking.
+                    while True:
+                        state = json.loads(await asyncio.wait_for(teacher.recv(), BOUND))
+                        if state["ranking"] and state["ranking"][0]["name"].startswith("00099"):
+                            break
+                # The other is cut (seen without reading, which would let it catch up).
+                watch = select.poll()
+                watch.register(deaf, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
+                ended = bool(await asyncio.to_thread(watch.poll, 2 * BOUND * 1000))
+                deaf.close()
+                self.assertTrue(ended)
+        run(body())
+
+    def test_a_game_that_stalls_is_ended_and_the_room_goes_on(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                other = await open_game(server)
+                for how in ["stop", "lock", "deaf"]:
+                    with self.subTest(how=how):
+                        page = await open_game(server)
+                        pid = game_pid(page)
+                        await page.send(0x40, how)
+                        if how == "deaf":
+                            await page.send(0x40, "unread")
+                        seen = await page.until_closed()
+                        self.assertEqual(seen[-1][0], NOTICE)
+                        await eventually(lambda: not process_exists(pid), "ended")
+                        lock = os.open(server.folder, os.O_RDONLY)
+                        try:
+                            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)  # free again
+                        finally:
+                            os.close(lock)
+                        self.assertEqual(await echo(other, "on"), "on")
+        run(body())
+
+
 class Paths(unittest.TestCase):
     def test_only_the_fixed_paths_are_served(self):
         with Server(SERVER, FAKE) as server:
@@ -357,10 +575,11 @@ class Paths(unittest.TestCase):
             self.assertEqual(get(server, "/", method="POST")[0].status, 405)
             self.assertEqual(get(server, "/", method="HEAD")[0].status, 200)
             # Requests no client library would send.
-            self.assertIn(" 400 ", raw_request(server, b"GET / HTTP/1.1\r\nHost: x\r\nX: " +
+            host = f"Host: 127.0.0.1:{server.port}\r\n".encode()
+            self.assertIn(" 400 ", raw_request(server, b"GET / HTTP/1.1\r\n" + host + b"X: " +
                                               b"y" * 10000 + b"\r\n\r\n"))
             self.assertIn(" 400 ", raw_request(server, b"NONSENSE\r\n\r\n"))
-            self.assertIn(" 404 ", raw_request(server, b"GET ../../RANK.DAT HTTP/1.1\r\nHost: x\r\n\r\n"))
+            self.assertIn(" 404 ", raw_request(server, b"GET ../../RANK.DAT HTTP/1.1\r\n" + host + b"\r\n"))
 
     def test_the_address_is_printed_and_drawn(self):
         with Server(SERVER, FAKE) as server:
@@ -395,14 +614,6 @@ class Teacher(unittest.TestCase):
             run(feed())
 
     def test_the_ranking_and_the_games_are_pushed_as_they_change(self):
-        def write_ranking(folder, names):
-            lines = b"".join(name.encode("cp932") + b"\r\n " + str(score).encode() + b" \r\n"
-                             for name, score in names)
-            temporary = os.path.join(folder, "RANK.TMP")
-            with open(temporary, "wb") as f:
-                f.write(lines + b"\x1a")
-            os.rename(temporary, os.path.join(folder, "RANK.DAT"))
-
         async def body():
             with Server(SERVER, FAKE) as server:
                 write_ranking(server.folder, [("ぴよたろう", 0)] * 10)

@@ -345,7 +345,7 @@ void ClassroomServer::openGame(const std::shared_ptr<HttpConnection>& connection
     socket->read_message_max(carrier::maxMessage);
     auto shared = std::make_shared<Request>(std::move(request));
     const std::string address = connection->remoteAddress();
-    const std::shared_ptr<void> ticket = connection->ticket();
+    const std::shared_ptr<ConnectionTicket> ticket = connection->ticket();
     socket->async_accept(*shared,
                          [this, socket, shared, address, token, ticket](beast::error_code error) {
                              if (error || ending_) return;
@@ -437,7 +437,7 @@ void ClassroomServer::openTeacherFeed(const std::shared_ptr<HttpConnection>& con
         websocket::stream_base::timeout{std::chrono::seconds(10), options_.idleTimeout, true});
     socket->read_message_max(carrier::maxPageMessage);
     auto shared = std::make_shared<Request>(std::move(request));
-    const std::shared_ptr<void> ticket = connection->ticket();
+    const std::shared_ptr<ConnectionTicket> ticket = connection->ticket();
     socket->async_accept(*shared, [this, socket, shared, ticket](beast::error_code error) {
         if (error || ending_) return;
         auto teacher = std::make_shared<PageLink>(std::move(*socket), false);

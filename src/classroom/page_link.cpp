@@ -6,12 +6,18 @@ namespace {
 // A write that has not gone out in this long: the other end reads nothing, and what the
 // server holds for it would only grow; the connection is cut.
 constexpr auto writeStallBound = std::chrono::seconds(15);
+// A browser answers a ping as soon as it arrives; a client that has not in this long reads
+// nothing at all (an upgrade left unread, a feed never read) and is cut.
+constexpr auto answerBound = std::chrono::seconds(10);
 // More than this waiting for one connection is cut at once, whatever else bounds it.
 constexpr std::size_t queueLimit = 8 << 20;
 }  // namespace
 
 PageLink::PageLink(WebSocket socket, bool binary)
-    : socket_(std::move(socket)), binary_(binary), writeStall_(socket_.get_executor()) {}
+    : socket_(std::move(socket)),
+      binary_(binary),
+      writeStall_(socket_.get_executor()),
+      answerWait_(socket_.get_executor()) {}
 
 PageLink::~PageLink() = default;
 
@@ -19,7 +25,17 @@ void PageLink::start(Handlers handlers) {
     handlers_ = std::move(handlers);
     // The stream itself lives in this object: the callback never outlives it.
     socket_.control_callback([this](websocket::frame_type kind, beast::string_view) {
-        if (kind == websocket::frame_type::pong) answered_ = true;
+        if (kind == websocket::frame_type::pong) markAnswered();
+    });
+    if (ticket_) {
+        ticket_->idle([weak = weak_from_this()] {
+            if (const auto self = weak.lock()) self->drop();
+        });
+    }
+    answerWait_.expires_after(answerBound);
+    answerWait_.async_wait([weak = weak_from_this()](beast::error_code error) {
+        const auto self = weak.lock();
+        if (!error && self && !self->answered_) self->drop();
     });
     pinging_ = true;
     socket_.async_ping({}, [self = shared_from_this()](beast::error_code) {
@@ -29,6 +45,13 @@ void PageLink::start(Handlers handlers) {
         }
     });
     readNext();
+}
+
+void PageLink::markAnswered() {
+    if (answered_) return;
+    answered_ = true;
+    answerWait_.cancel();
+    if (ticket_) ticket_->busy();
 }
 
 void PageLink::readNext() {
@@ -45,7 +68,7 @@ void PageLink::readNext() {
         const auto data = self->buffer_.cdata();
         const std::string message(static_cast<const char*>(data.data()), data.size());
         self->buffer_.consume(self->buffer_.size());
-        self->answered_ = true;
+        self->markAnswered();
         if (self->handlers_.message) self->handlers_.message(message, self->socket_.got_binary());
         self->readNext();
     });
@@ -143,6 +166,7 @@ void PageLink::gone(bool brokeProtocol) {
     const auto keep = shared_from_this();  // the owner may let go of it below
     gone_ = true;
     writeStall_.cancel();
+    answerWait_.cancel();
     queue_.clear();
     queuedBytes_ = 0;
     if (handlers_.closed) {

@@ -403,20 +403,29 @@ class Hostile(unittest.TestCase):
 
     def test_connections_from_one_address_are_bounded_idle_ones_first(self):
         async def body():
-            # (server arguments, descriptor limit, idle connections held, the most
+            # (server arguments, descriptor limit, connections held and how, the most
             # connections the server may then keep: 4 for every game of --max-games from
             # one address; what the descriptors leave beside the games in all)
-            for args, files, idle, most in [(["--max-games", "4"], None, 40, 16),
-                                            ([], 400, 300, 400 - 64 - 2 * 60),
-                                            (["--connections-per-address", "3"], None, 0, 3)]:
-                with self.subTest(args=args, files=files), \
+            for args, files, idle, how, most in [
+                    (["--max-games", "4"], None, 40, "connected", 16),
+                    ([], 400, 300, "connected", 400 - 64 - 2 * 60),
+                    (["--connections-per-address", "4"], None, 4, "upgraded, never read", 4),
+                    (["--connections-per-address", "3"], None, 0, "", 3)]:
+                with self.subTest(args=args, files=files, how=how), \
                         Server(SERVER, FAKE, args, open_files=files) as server:
                     before = server_sockets(server)  # the listening socket
                     held = [socket.create_connection(("127.0.0.1", server.port), BOUND)
                             for _ in range(idle)]
+                    if how != "connected":
+                        for s in held:
+                            s.sendall(upgrade_request(server, "/ws"))
+                        await eventually(lambda: teacher_state(server)["running"] == idle,
+                                         "games opened")
                     # Opened after the idle ones: the server has seen them all by then.
                     pages = [await open_game(server) for _ in range(3 if not idle else 1)]
-                    games = len(pages)  # each has its game's socket besides its page's
+                    pid = server.process.pid
+                    with open(f"/proc/{pid}/task/{pid}/children") as f:
+                        games = len(f.read().split())  # each has a socket of its game's
                     self.assertLessEqual(server_sockets(server) - before - games, most)
                     if not idle:
                         # Every connection of the address is a game at work: none is taken
@@ -501,31 +510,41 @@ class Stalls(unittest.TestCase):
     """What does not read or does not move: cut or ended, without holding the others."""
 
     def test_a_teacher_feed_that_reads_nothing_is_cut(self):
+        def answer_the_ping(deaf):
+            seen = b""
+            while b"\x89\x00" not in seen:  # the server's first ping, empty
+                seen += deaf.recv(4096)
+            deaf.sendall(b"\x8a\x80" + os.urandom(4))  # a pong, masked as a client's are
+
         async def body():
-            with Server(SERVER, FAKE) as server:
-                deaf = socket.socket()
-                deaf.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-                deaf.settimeout(BOUND)
-                deaf.connect(("127.0.0.1", server.port))
-                deaf.sendall(upgrade_request(server, "/teacher/ws"))
-                url = f"ws://127.0.0.1:{server.port}/teacher/ws"
-                async with websockets.connect(url, origin=server.base, open_timeout=BOUND,
-                                              max_size=None) as teacher:
-                    for k in range(100):
-                        # Ten long names, another ranking every time: every one is pushed.
-                        write_ranking(server.folder, [(f"{k:05d}" + "N" * 6000, 1)] * 10)
-                        await asyncio.sleep(0.06)
-                    # The feed that reads keeps up and sees the last ranking.
-                    while True:
-                        state = json.loads(await asyncio.wait_for(teacher.recv(), BOUND))
-                        if state["ranking"] and state["ranking"][0]["name"].startswith("00099"):
-                            break
-                # The other is cut (seen without reading, which would let it catch up).
-                watch = select.poll()
-                watch.register(deaf, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
-                ended = bool(await asyncio.to_thread(watch.poll, 2 * BOUND * 1000))
-                deaf.close()
-                self.assertTrue(ended)
+            for reader in ["never answers", "answers the first ping, then reads nothing"]:
+                with self.subTest(reader=reader), Server(SERVER, FAKE) as server:
+                    deaf = socket.socket()
+                    deaf.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                    deaf.settimeout(BOUND)
+                    deaf.connect(("127.0.0.1", server.port))
+                    deaf.sendall(upgrade_request(server, "/teacher/ws"))
+                    if reader != "never answers":
+                        answer_the_ping(deaf)
+                    url = f"ws://127.0.0.1:{server.port}/teacher/ws"
+                    async with websockets.connect(url, origin=server.base, open_timeout=BOUND,
+                                                  max_size=None) as teacher:
+                        for k in range(100):
+                            # Ten long names, another ranking every time: each is pushed.
+                            write_ranking(server.folder, [(f"{k:05d}" + "N" * 6000, 1)] * 10)
+                            await asyncio.sleep(0.06)
+                        # The feed that reads keeps up and sees the last ranking.
+                        while True:
+                            state = json.loads(await asyncio.wait_for(teacher.recv(), BOUND))
+                            if (state["ranking"] and
+                                    state["ranking"][0]["name"].startswith("00099")):
+                                break
+                    # The other is cut (seen without reading, which would let it catch up).
+                    watch = select.poll()
+                    watch.register(deaf, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
+                    ended = bool(await asyncio.to_thread(watch.poll, 2 * BOUND * 1000))
+                    deaf.close()
+                    self.assertTrue(ended)
         run(body())
 
     def test_a_game_that_stalls_is_ended_and_the_room_goes_on(self):

@@ -5,7 +5,7 @@
 # the font the window draws with, which no library names.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pekemaru)
-set(CPACK_PACKAGE_VENDOR "The Pekemaru developers")
+set(CPACK_PACKAGE_VENDOR "The pekemaru developers")
 set(CPACK_PACKAGE_CONTACT ${PEKEMARU_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Japanese multiple-choice quiz game")
 # The extended description as lines of at most 80 columns.

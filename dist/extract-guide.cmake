@@ -1,10 +1,10 @@
 # The players' and authors' guide installed with the package: the README from its section
-# on the play folder up to the developers' section.
+# on playing up to the one on uninstalling (the sections between are the guide).
 #
 #   cmake -DREADME=README.md -DGUIDE=guide.md -P extract-guide.cmake
 file(READ ${README} readme)
-string(FIND "${readme}" "\n## Where the game keeps its files" start)
-string(FIND "${readme}" "\n## For developers" end)
+string(FIND "${readme}" "\n## Playing" start)
+string(FIND "${readme}" "\n## Uninstalling" end)
 if(start LESS 0 OR end LESS start)
     message(FATAL_ERROR "${README} lacks the sections of the guide")
 endif()

@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     try {
         return play(command, program);
     } catch (const std::bad_alloc&) {
-        reportStartupFailure(nullptr, program + ".EXE", StartupFailure::Other,
+        reportStartupFailure(nullptr, program + ".EXE", StartupFailure::OutOfMemory,
                              program + ": cannot start: out of memory");
         return launch::exitFailure;
     }

@@ -13,7 +13,7 @@ import threading
 import time
 
 sys.path.insert(0, sys.argv[1])
-from classroom_support import Page, Server  # noqa: E402
+from classroom_support import NOTICE, Page, Server  # noqa: E402
 from scripted_player import Screen, title, write_question_set  # noqa: E402
 
 arguments = argparse.ArgumentParser()
@@ -104,7 +104,7 @@ async def student(server, delay):
     first = None
     while not title(screen):
         message = await asyncio.wait_for(page.receive(), 60)
-        if message[0] == 0x71:
+        if message[0] == NOTICE:
             return page, None, None  # refused
         screen.apply(message)
         if first is None:

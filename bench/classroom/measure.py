@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, sys.argv[1])
-from classroom_support import Page, Server  # noqa: E402
+from classroom_support import Page, Server, protocol  # noqa: E402
 from scripted_player import Screen, title, write_question_set  # noqa: E402
 
 arguments = argparse.ArgumentParser()
@@ -99,15 +99,19 @@ async def classroom(folder):
         # Bytes of the web messages from the key that leaves the title to question 1.
         page, screen = pages[0], screens[0]
         counted, framed = screen.bytes_received, screen.wire_bytes
-        await page.send(0x40, " ")
+        await page.send(protocol.CHARACTERS, " ")
         from scripted_player import question
         await wait_screen(page, screen, question(1))
         print(f"bytes on the wire, title to question 1: web {screen.bytes_received - counted} "
               f"in messages, {screen.wire_bytes - framed} with their WebSocket frame headers")
         # A key's way through the server and the game without a browser: a scripted
-        # page at set-name entry, where each key is echoed.
-        page, screen = pages[1], screens[1]
-        await page.send(0x40, "F")
+        # page at set-name entry, where each key is echoed. In the classroom F does not
+        # lead there (the set is the room's): a second server, whose folder names a set
+        # that is not there, sends every game to set-name entry at its first key.
+        echo = Server(SERVER, folder=echo_folder())
+        page, screen = await Page.open(echo), Screen()
+        await wait_screen(page, screen, title)
+        await page.send(protocol.CHARACTERS, " ")
         await wait_screen(page, screen, lambda s: s.line_input)
         await asyncio.sleep(0.5)
         while True:
@@ -118,7 +122,7 @@ async def classroom(folder):
         trips = []
         for _ in range(40):
             sent = time.perf_counter()
-            await page.send(0x40, "a" if len(trips) < 20 else "\b")
+            await page.send(protocol.CHARACTERS, "a" if len(trips) < 20 else "\b")
             await page.receive()
             trips.append((time.perf_counter() - sent) * 1000)
             while True:
@@ -129,10 +133,22 @@ async def classroom(folder):
         trips.sort()
         print(f"key to its echo through server and game, scripted page (n={len(trips)}): "
               f"median {statistics.median(trips):.2f} ms, p95 {trips[int(0.95 * len(trips))]:.2f} ms")
+        await page.close()
         await teacher_latency(server, folder)
-        latency_in_browser(server)
+        latency_in_browser(echo)
+        echo.stop()
+        shutil.rmtree(echo.folder, ignore_errors=True)
         for p in pages:
             await p.close()
+
+
+def echo_folder():
+    """A play folder whose FILENAME.DAT names a set that is not there."""
+    folder = tempfile.mkdtemp(prefix="classroom-bench-echo-")
+    write_question_set(folder)
+    with open(os.path.join(folder, "FILENAME.DAT"), "wb") as f:
+        f.write(b"GONE\r\n\x1a")
+    return folder
 
 
 async def teacher_latency(server, folder):
@@ -225,7 +241,7 @@ WebSocket.prototype.addEventListener = function (type, listener, ...rest) {
   }, ...rest);
 };"""
 
-CELLS = 0x03
+CELLS = protocol.CELLS
 # Chromium's own record of its frames: for each, when its main-thread part was committed
 # to the compositor and when it was presented (the frame's pipeline reporter ends at its
 # presentation); a mark of the page's clock places the page's time stamps among them.
@@ -270,7 +286,8 @@ def presented_frames(driver):
 
 
 def latency_in_browser(server):
-    """In Chromium, one more game beside the others, at set-name entry: every key typed is
+    """In Chromium, a game at set-name entry (on the server whose set is not there): every
+    key typed is
     echoed on the screen. Key: the keydown's time stamp. Drawn: the end of the handler of
     the first Cells message after the key's send. Frame: the next animation frame after
     it, as it begins and once its rendering is done. Presented: the first frame committed
@@ -294,9 +311,10 @@ def latency_in_browser(server):
                                        "presented")}
         echoes = []
         for n in range(41):
-            # On the title, F opens set-name entry: each key after it is echoed at once.
+            # On the title, the first key leads to set-name entry (the set is not there):
+            # each key after it is echoed at once.
             keys_before = driver.execute_script("return keyTimes.length")
-            ActionChains(driver).send_keys("F" if n == 0 else "a").perform()
+            ActionChains(driver).send_keys(" " if n == 0 else "a").perform()
             time.sleep(0.3 if n else 1.5)
             if n == 0:
                 continue

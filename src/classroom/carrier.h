@@ -25,8 +25,13 @@ inline constexpr std::uint8_t sessionToken = type(web::ServerMessage::Token);
 inline constexpr std::uint8_t notice = type(web::ServerMessage::Notice);
 inline constexpr std::uint8_t gameEnded = type(web::ServerMessage::GameEnded);
 
+// What a game sends for its page, relayed as it is.
 constexpr bool fromGame(std::uint8_t t) {
     return t >= web::firstGameType && t <= web::lastGameType;
+}
+// What a game tells the server about itself (its progress), never relayed to the page.
+constexpr bool toServer(std::uint8_t t) {
+    return t >= web::firstProgressType && t <= web::lastProgressType;
 }
 // What a page may send: input, rate-limited, and the rest (its size).
 constexpr bool fromPage(std::uint8_t t) {

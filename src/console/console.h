@@ -56,6 +56,9 @@ class Console {
     std::string inputLine(std::string_view prompt, PromptForm form);
     void wait(int hundredths);
     std::string clockText();
+    // While set, clockText reads this time instead of the platform's: the draw of a
+    // classroom's round reads the round's clock.
+    void fixClock(std::optional<platform::TimeOfDay> time) { fixedClock_ = time; }
 
     // ---- for run control ----
 
@@ -107,6 +110,7 @@ class Console {
     TextPlane text_{};
     double lastPointX_ = 0;
     double lastPointY_ = 0;
+    std::optional<platform::TimeOfDay> fixedClock_;
 
     // ---- output side (console.cpp, printing.cpp) ----
     void requireOpen() const;  // raises 1000 once the window has gone

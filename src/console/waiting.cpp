@@ -29,7 +29,7 @@ void Console::wait(int hundredths) {
 }
 
 std::string Console::clockText() {
-    const platform::TimeOfDay now = platform_.localTime();
+    const platform::TimeOfDay now = fixedClock_ ? *fixedClock_ : platform_.localTime();
     std::string text;
     for (const int part : {now.hours, now.minutes, now.seconds}) {
         if (!text.empty()) text.push_back(':');

@@ -15,6 +15,8 @@ class Random {
     void mixSeed(std::int32_t n);
 
     std::uint32_t state() const { return state_; }
+    // Sets the state, as a classroom's round gives every game of the round the same one.
+    void setState(std::uint32_t state) { state_ = state; }
 
   private:
     void step();

@@ -23,6 +23,7 @@ void QuizGame::bonusGame() {
     drainKeys(148);
     line(149);
     print({item(texts::bonusTitle)});
+    report(platform::GameScreen::Bonus);
     std::string key;
     do {
         line(150);

@@ -14,6 +14,7 @@ void QuizGame::showCredits() {
     ScoreBoard& board = state_.board;
     line(63);
     console_.clear();
+    report(platform::GameScreen::Credits);
     step();
     board.score = 0;
     step();

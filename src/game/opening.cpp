@@ -10,6 +10,7 @@ constexpr int white = 7;
 
 // [9]-[12] The black window turns dark green, the project's name shows for two seconds.
 Phase QuizGame::showOpening() {
+    report(platform::GameScreen::Opening);
     line(9);
     console_.paint(0, 0, darkGreen, false);
     line(10);

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "files/number_rules.h"
+#include "files/random.h"
 #include "game/quiz_routine.h"
 
 namespace pekemaru {
@@ -15,7 +16,15 @@ Phase QuizGame::playOneGame() {
     run_.openCall();
     if (!loadQuestionSet()) return Phase::SetNameEntry;
     line(23);
+    // A classroom's round gives every game of the round one generator state and one clock
+    // for the draw, so that they all ask the same questions in the same order.
+    const std::optional<platform::RoundDraw> round = services_.platform.takeRoundDraw();
+    if (round) {
+        services_.random.setState(round->generatorState);
+        console_.fixClock(round->clock);
+    }
     seedQuestions();
+    console_.fixClock(std::nullopt);
     line(24);
     run_.trap().disarm();
     line(25);

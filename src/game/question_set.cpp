@@ -58,9 +58,16 @@ Phase QuizGame::enterSetName() {
         line(120);
         print({item(state_.entryMessage)});
         step();
+        report(platform::GameScreen::SetEntry);
         set.setName = console_.inputLine(texts::setNamePrompt, PromptForm::TextOnly);
         line(121);
     } while (set.setName.empty());
+    // In a classroom the set is the room's, chosen by the teacher: the name typed here
+    // changes nothing, and the next game plays the room's set again.
+    if (services_.platform.setIsTheRooms()) {
+        line(126);
+        return Phase::Opening;
+    }
     line(122);
     FolderLock lock;
     takeFolderLock(lock);

@@ -87,6 +87,7 @@ void QuizGame::askQuestion() {
     printAt(3, 19, {item(texts::runLabel), computed(double{board.streakBonus} / 10)});
     line(45);
     printAt(3, 20, {item(texts::scoreLabel), item(board.score)});
+    reportQuestion(row);
     // Every key but 1 to 5 is taken and ignored; a key typed early is a valid answer.
     do {
         line(46);
@@ -97,13 +98,17 @@ void QuizGame::askQuestion() {
     if (state_.answerKey == set.answerText.at(tableRow(state_.questionIndex))) {
         step();
         board.correctCount = storeSingle(board.correctCount + 1);
+        reportAnswer(row, true);
         step();
         call([this] { correctFeedback(); });
+        reportAnswer(row, true);  // with the points the feedback gave
     }
     line(49);
     if (state_.answerKey != set.answerText.at(tableRow(state_.questionIndex))) {
+        reportAnswer(row, false);
         step();
         call([this] { wrongFeedback(); });
+        reportAnswer(row, false);  // with the run ended
     }
     // Keys typed during the feedback are thrown away.
     drainKeys(50);

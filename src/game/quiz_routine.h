@@ -148,6 +148,14 @@ class QuizGame {
     // ---- credits ----
     void showCredits();
 
+    // ---- where the game is, for a classroom's teacher (progress_reports.cpp) ----
+    platform::Progress progressAt(platform::GameScreen screen) const;
+    void report(platform::GameScreen screen);
+    // The question of `row` on its screen, with its choices and the right one.
+    void reportQuestion(std::int32_t row);
+    // The answer key judged: right or wrong, with the numbers as they stand.
+    void reportAnswer(std::int32_t row, bool right);
+
     // ---- rewriting a file so that it is always whole ----
     // Waits for the working folder's lock, which other players' games may hold for a
     // moment; the wait goes through statement stepping, so it stays responsive.

@@ -212,6 +212,7 @@ void QuizGame::enterRanking() {
         step();
         print({});
         step();
+        report(platform::GameScreen::NamePrompt);
         state_.playerName = console_.inputLine(texts::namePrompt, PromptForm::TextAndQuestion);
     }
     // Players of one folder share RANK.DAT: from here to its rewrite no other game changes
@@ -268,6 +269,7 @@ void QuizGame::showRanking() {
     line(214);
     console_.clear();
     step();
+    report(platform::GameScreen::Ranking);
     print({item(texts::rankingHeading)});
     step();
     print({});

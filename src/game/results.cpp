@@ -22,6 +22,7 @@ void QuizGame::showResults() {
     printAt(24, 12, {item(texts::finalScoreIndent), item(board.finalScore)});
     line(58);
     printAt(24, 14, {item(texts::correctLabel), item(board.correctCount)});
+    report(platform::GameScreen::Results);
     drainKeys(59);
     waitForKey(60);
 }

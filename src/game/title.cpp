@@ -23,6 +23,7 @@ Phase QuizGame::showTitle() {
     printAt(24, 11, {item(texts::gameTitle)});
     line(16);
     printAt(32, 14, {item(texts::hitAnyKey)});
+    report(platform::GameScreen::Title);
     // A busy loop: every pass goes through statement stepping, which keeps the window
     // responsive and lets typed keys into the queue.
     do {
@@ -33,7 +34,9 @@ Phase QuizGame::showTitle() {
     line(19);
     if (isAnyOf(state_.titleKey, "Q", "q", texts::quitKanaKey)) run_.endProgram(0);
     line(20);
-    if (isAnyOf(state_.titleKey, "F", "f", texts::setKanaKey)) {
+    // In a classroom the set is the room's: F starts a game like any other key.
+    if (isAnyOf(state_.titleKey, "F", "f", texts::setKanaKey) &&
+        !services_.platform.setIsTheRooms()) {
         // Set-name entry never returns to this call: it goes on with the opening screen,
         // and the call stays open.
         run_.openCall();

@@ -17,4 +17,10 @@
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:__newlocale\nleak:argz_add_sep\n";
 }
+#ifdef PEKEMARU_SYMBOLIZER
+// Function names in the suppressions match only frames the symbolizer has named.
+extern "C" const char* __asan_default_options() {
+    return "external_symbolizer_path=" PEKEMARU_SYMBOLIZER;
+}
+#endif
 #endif

@@ -36,4 +36,8 @@ std::string programTitle(const char* argv0);
 // shown, and always a line on standard error. `title` and `text` are code page 932.
 void showStartupMessage(std::string_view title, std::string_view text);
 
+// A failure before any backend exists told by its cause: `utf8Reason` as the line on
+// standard error and as the text of the box. `title` is code page 932.
+void showStartupReason(std::string_view title, std::string_view utf8Reason);
+
 }  // namespace pekemaru::platform

@@ -50,6 +50,47 @@ struct WaveLoad {
     WaveProblem problem = WaveProblem::None;
 };
 
+// Where the game is, told to the platform at the steps a classroom's teacher follows.
+enum class GameScreen : std::uint8_t {
+    Opening = 1,
+    Title = 2,
+    Question = 3,  // shown, waiting for the answer
+    Feedback = 4,  // the answer judged
+    Bonus = 5,
+    Results = 6,
+    NamePrompt = 7,
+    Ranking = 8,
+    SetEntry = 9,
+    Credits = 10,
+};
+
+enum class AnswerOutcome : std::uint8_t { None = 0, Right = 1, Wrong = 2 };
+
+// The game's numbers at one of those steps, as they stand there.
+struct Progress {
+    GameScreen screen = GameScreen::Opening;
+    int question = 0;  // the question's number, 1 to 15 (0 before the questions)
+    int given = 0;     // the answer key, 1 to 5 (0 none)
+    AnswerOutcome outcome = AnswerOutcome::None;
+    int right = 0;  // the right choice of the question asked, 1 to 5 (0 none)
+    int correct = 0;
+    int accuracy = 0;    // percent
+    int multiplier = 0;  // 0 before the bonus game
+    int score = 0;
+    int streakBonus = 0;
+    int finalScore = 0;
+    // On the question's screen: its text and its five choices, in code page 932.
+    std::string_view questionText;
+    std::span<const std::string_view> choices;
+};
+
+// The draw a classroom's round gives every game of the round: the generator's state
+// before the draw and the clock the draw reads.
+struct RoundDraw {
+    std::uint32_t generatorState = 0;
+    TimeOfDay clock;
+};
+
 // The one seam between the system and the machine. One object per run, owned by
 // program start; the core talks to the desktop, the terminal or a test only through it.
 // Every call happens on the program's one thread.
@@ -156,6 +197,20 @@ class Platform {
 
     // Closes the window; events still queued are delivered, then Close.
     virtual void closeWindow() = 0;
+
+    // ---- a classroom ----
+
+    // The game has reached one of the steps a teacher follows. Only the classroom's
+    // backend tells anyone; it must not change what the program shows or does.
+    virtual void progress(const Progress& /*where*/) {}
+
+    // The draw of a round the game is to play, handed over once at the start of the game
+    // it is for; none outside a classroom's round.
+    virtual std::optional<RoundDraw> takeRoundDraw() { return std::nullopt; }
+
+    // Whether the question set is the room's (a teacher chooses it): the player's F then
+    // starts a game like any other key, and set-name entry writes no FILENAME.DAT.
+    virtual bool setIsTheRooms() const { return false; }
 };
 
 }  // namespace pekemaru::platform

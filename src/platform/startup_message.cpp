@@ -34,16 +34,30 @@ std::string programTitle(const char* argv0) {
     return "pekemaru";
 }
 
-void showStartupMessage(std::string_view title, std::string_view text) {
-    const std::string utf8Title = cp932ToUtf8(title);
-    const std::string utf8Text = cp932ToUtf8(text);
-    std::fprintf(stderr, "%s: %s\n", utf8Title.c_str(), utf8Text.c_str());
-    // The box needs a display and the window module; without them standard error is all
-    // there is.
+namespace {
+
+// The box needs a display and the window module; without them standard error is all
+// there is.
+void showBox(const std::string& utf8Title, const std::string& utf8Text) {
     if (namedDisplays().empty()) return;
     std::string failure;
     if (const WindowLibrary* window = windowModule(failure))
         window->showMessageBox(utf8Title, utf8Text);
+}
+
+}  // namespace
+
+void showStartupMessage(std::string_view title, std::string_view text) {
+    const std::string utf8Title = cp932ToUtf8(title);
+    const std::string utf8Text = cp932ToUtf8(text);
+    std::fprintf(stderr, "%s: %s\n", utf8Title.c_str(), utf8Text.c_str());
+    showBox(utf8Title, utf8Text);
+}
+
+void showStartupReason(std::string_view title, std::string_view utf8Reason) {
+    const std::string line = std::string(utf8Reason) + "\n";
+    std::fputs(line.c_str(), stderr);
+    showBox(cp932ToUtf8(title), std::string(utf8Reason));
 }
 
 }  // namespace pekemaru::platform

@@ -72,7 +72,7 @@ int runProgram(platform::Platform& platform, const std::function<void(Services&)
                                  std::to_string(error.number) + ")");
         return 0;
     } catch (const std::bad_alloc&) {
-        reportStartupFailure(&platform, dialogTitle, StartupFailure::Other,
+        reportStartupFailure(&platform, dialogTitle, StartupFailure::OutOfMemory,
                              name + ": cannot start: out of memory");
         return 0;
     }

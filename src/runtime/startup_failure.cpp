@@ -13,6 +13,11 @@ void reportStartupFailure(platform::Platform* platform, std::string_view title, 
     const std::string_view text = kind == StartupFailure::WindowKind
                                       ? runtime_texts::cannotOpenWindow
                                       : runtime_texts::outOfMemory;
+    if (platform == nullptr && kind == StartupFailure::Other && !reason.empty()) {
+        // A display without a surface, a missing font or terminal is no lack of memory.
+        pekemaru::platform::showStartupReason(title, reason);
+        return;
+    }
     if (platform != nullptr) {
         platform->showMessage(title, text);
     } else {

@@ -7,13 +7,16 @@
 namespace pekemaru {
 
 enum class StartupFailure {
-    WindowKind,  // the console window's kind cannot be registered
-    Other,       // the window cannot be made, or any other preparation failed
+    WindowKind,   // the console window's kind cannot be registered
+    OutOfMemory,  // memory ran out
+    Other,        // the window cannot be made, or any other preparation failed
 };
 
-// The message for a failure before the game starts: a message box titled `title` with
-// the kind's text (without a platform: the start-up message of the platform layer), then
-// `reason`, the real cause in plain words (UTF-8), as one line on standard error.
+// The message for a failure before the game starts, titled `title`; `reason` is the real
+// cause in plain words (UTF-8). With a platform: a message box with the kind's text, then
+// the reason as one line on standard error. Without one (no backend could be opened) the
+// platform layer's start-up message, which tells the reason itself, in the box and on
+// standard error alike, unless memory ran out.
 void reportStartupFailure(platform::Platform* platform, std::string_view title, StartupFailure kind,
                           std::string_view reason);
 

@@ -251,13 +251,16 @@ class Browser(unittest.TestCase):
     def test_the_caret_blinks_with_no_endless_animation(self):
         # An endless animation has the browser render every frame, and each message from
         # the game then waits for the frame in progress: the caret blinks by a timer. It
-        # shows the inverse of the screen under it.
+        # shows the inverse of the screen under it. A set that is not there leads to
+        # set-name entry, a screen of line input (F does not: the set is the room's).
+        with open(os.path.join(self.folder, "FILENAME.DAT"), "wb") as f:
+            f.write(b"GONE\r\n\x1a")
         driver = self.open()
         player = self.keyboard(driver)
         player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
-        player.press("F")
+        player.press(" ")
         before = player.wait_for(lambda s: s["lineInput"], "set-name entry",
-                                 resend=lambda: player.press("F"))
+                                 resend=lambda: player.press(" "))
         player.press("ab")
         player.wait_for(lambda s: any("ab" in row and row != old
                                       for row, old in zip(s["rows"], before["rows"])),

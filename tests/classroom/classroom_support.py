@@ -11,12 +11,44 @@ import subprocess
 import tempfile
 import time
 
+import importlib.util
+
 import websockets
 
-TOKEN = 0x70
-NOTICE = 0x71
-GAME_ENDED = 0x72
+
+def _load_protocol():
+    """The protocol's numbers as the build wrote them from its table: from
+    CLASSROOM_PROTOCOL, or beside the server's build tree (generated/python)."""
+    folder = os.environ.get("CLASSROOM_PROTOCOL")
+    if not folder:
+        server = os.environ.get("CLASSROOM_SERVER", "")
+        folder = os.path.join(os.path.dirname(os.path.dirname(server)), "generated", "python")
+    spec = importlib.util.spec_from_file_location("protocol", os.path.join(folder, "protocol.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+protocol = _load_protocol()
+TOKEN = protocol.TOKEN
+NOTICE = protocol.NOTICE
+GAME_ENDED = protocol.GAME_ENDED
+
+# The stand-in game's own answers (tests/classroom/fake_game.cpp).
+FAKE_SPAMMED, FAKE_PAGE_GONE, FAKE_PAGE_MESSAGE = 0x1A, 0x1B, 0x1C
+FAKE_REDRAW, FAKE_INPUT, FAKE_LARGEST = 0x1D, 0x1E, 0x1F
 BOUND = 20.0  # seconds any awaited state may take before the test fails
+
+
+def unreachable_by_others(path):
+    """The first folder above path that other users cannot enter, or None."""
+    folder = os.path.dirname(os.path.abspath(path))
+    while True:
+        if not os.stat(folder).st_mode & 0o001:
+            return folder
+        if folder == os.path.dirname(folder):
+            return None
+        folder = os.path.dirname(folder)
 
 
 class Server:

@@ -1,14 +1,16 @@
 // A stand-in for the game in the classroom's tests: it speaks the carrier on the
-// descriptor given by --web-fd=N and answers in ways the tests can see.
-//   start:            0x01 "ready PID UID FOLDER"
-//   input 0x40..0x4F: echoed as 0x3E + the message; the texts below do more:
+// descriptor given by --web-fd=N and answers in ways the tests can see. The protocol's
+// numbers come from its table; the answers below are the stand-in's own types, in the
+// game -> page range so that the server relays them (classroom_support.py names them).
+//   start:            Screen "ready PID UID FOLDER"
+//   input messages:   echoed as 0x1E + the message; the texts below do more:
 //                     "exit" ends it, "crash" aborts it, "big" sends a message of the
-//                     largest size, "spam N" sends N messages, "stop" stops it
-//                     (SIGSTOP), "lock" takes the play folder's lock and keeps it,
-//                     "deaf" reads nothing more
-//   0x50..0x5F:       0x3C + the message
-//   0x60:             0x3D "redraw"
-//   0x61:             0x3B "page gone"
+//                     largest size, "spam N" sends N messages of type 0x1A, "stop"
+//                     stops it (SIGSTOP), "lock" takes the play folder's lock and keeps
+//                     it, "deaf" reads nothing more
+//   page messages:    0x1C + the message
+//   Resend:           answered 0x1D "redraw"
+//   PageGone:         answered 0x1B "page gone"
 //   end of socket:    exits 0
 #include <fcntl.h>
 #include <signal.h>
@@ -21,7 +23,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/web/protocol.h"
+
 namespace {
+
+namespace web = pekemaru::web;
+
+// The stand-in's answers.
+constexpr unsigned char spammed = 0x1A;
+constexpr unsigned char pageGoneSeen = 0x1B;
+constexpr unsigned char pageMessageSeen = 0x1C;
+constexpr unsigned char redrawSeen = 0x1D;
+constexpr unsigned char inputSeen = 0x1E;
+constexpr unsigned char largest = 0x1F;
 
 int channel = -1;
 
@@ -44,7 +58,7 @@ int main(int argc, char** argv) {
         }
     }
     if (channel < 0) return 2;
-    say(0x01,
+    say(static_cast<unsigned char>(web::GameMessage::Screen),
         "ready " + std::to_string(::getpid()) + " " + std::to_string(::getuid()) + " " + folder);
     std::vector<char> buffer(70000);
     for (;;) {
@@ -53,7 +67,7 @@ int main(int argc, char** argv) {
         const std::string message(buffer.data(), static_cast<std::size_t>(got));
         const auto type = static_cast<unsigned char>(message[0]);
         const std::string text = message.substr(1);
-        if (type >= 0x40 && type <= 0x4F) {
+        if (type >= web::firstInputType && type <= web::lastInputType) {
             if (text == "exit") return 0;
             if (text == "crash") std::abort();
             if (text == "stop") ::raise(SIGSTOP);
@@ -63,20 +77,20 @@ int main(int argc, char** argv) {
                     ::pause();
             }
             if (text == "big") {
-                say(0x3F, std::string(65535, 'b'));
+                say(largest, std::string(web::maxMessageBytes - 1, 'b'));
             } else if (text.rfind("spam ", 0) == 0) {
                 const int count = std::atoi(text.c_str() + 5);
                 for (int k = 0; k < count; ++k)
-                    say(0x3A, std::to_string(k));
+                    say(spammed, std::to_string(k));
             } else {
-                say(0x3E, message);
+                say(inputSeen, message);
             }
-        } else if (type >= 0x50 && type <= 0x5F) {
-            say(0x3C, message);
-        } else if (type == 0x60) {
-            say(0x3D, "redraw");
-        } else if (type == 0x61) {
-            say(0x3B, "page gone");
+        } else if (type >= web::firstPageType && type <= web::lastPageType) {
+            say(pageMessageSeen, message);
+        } else if (type == static_cast<unsigned char>(web::ControlMessage::Resend)) {
+            say(redrawSeen, "redraw");
+        } else if (type == static_cast<unsigned char>(web::ControlMessage::PageGone)) {
+            say(pageGoneSeen, "page gone");
         }
     }
 }

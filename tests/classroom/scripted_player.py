@@ -6,11 +6,11 @@ import os
 import struct
 import time
 
-from classroom_support import GAME_ENDED, NOTICE, BOUND
+from classroom_support import GAME_ENDED, NOTICE, BOUND, protocol
 
-ROWS, COLUMNS = 24, 80
-CLEAR, CELLS, SCROLL, LINE_INPUT = 0x02, 0x03, 0x04, 0x07
-CHARACTERS, COMPOSED = 0x40, 0x42
+ROWS, COLUMNS = protocol.GRID_ROWS, protocol.GRID_COLUMNS
+CLEAR, CELLS, SCROLL, LINE_INPUT = protocol.CLEAR, protocol.CELLS, protocol.SCROLL, protocol.LINE_INPUT
+CHARACTERS, COMPOSED = protocol.CHARACTERS, protocol.COMPOSED
 RESEND_AFTER = 1.5  # a key the game drained before it waited is sent again after this
 
 

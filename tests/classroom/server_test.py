@@ -7,6 +7,7 @@ import http.client
 import json
 import os
 import select
+import shutil
 import signal
 import socket
 import subprocess
@@ -16,7 +17,10 @@ import unittest
 
 import websockets
 
-from classroom_support import (BOUND, GAME_ENDED, NOTICE, Page, Server, eventually, run)
+from classroom_support import (BOUND, FAKE_INPUT, FAKE_LARGEST, FAKE_PAGE_GONE,
+                               FAKE_PAGE_MESSAGE, FAKE_REDRAW, FAKE_SPAMMED, GAME_ENDED, NOTICE,
+                               TOKEN, Page, Server, eventually, protocol, run,
+                               unreachable_by_others)
 
 SERVER = os.environ["CLASSROOM_SERVER"]
 FAKE = os.environ["CLASSROOM_FAKE_GAME"]
@@ -99,14 +103,14 @@ def game_pid(page):
 
 async def open_game(server, **kwargs):
     page = await Page.open(server, **kwargs)
-    ready, _ = await page.receive_type(0x01)
+    ready, _ = await page.receive_type(protocol.SCREEN)
     page.ready = ready[1:].decode()
     return page
 
 
 async def echo(page, text):
-    await page.send(0x40, text)
-    message, _ = await page.receive_type(0x3E)
+    await page.send(protocol.CHARACTERS, text)
+    message, _ = await page.receive_type(FAKE_INPUT)
     return message[2:].decode()
 
 
@@ -116,9 +120,9 @@ class Relaying(unittest.TestCase):
             with Server(SERVER, FAKE) as server:
                 page = await Page.open(server, read_token=False)
                 first = await page.receive()
-                self.assertEqual(first[0], 0x70)
+                self.assertEqual(first[0], TOKEN)
                 self.assertRegex(first[1:].decode(), "^[0-9a-f]{32}$")
-                ready, _ = await page.receive_type(0x01)
+                ready, _ = await page.receive_type(protocol.SCREEN)
                 self.assertTrue(ready.decode().endswith(os.path.realpath(server.folder)))
         run(body())
 
@@ -126,13 +130,13 @@ class Relaying(unittest.TestCase):
         async def body():
             with Server(SERVER, FAKE) as server:
                 page = await open_game(server)
-                for type_, payload in [(0x40, "1"), (0x41, b"\x02\x01"), (0x42, "ぴよ")]:
+                for type_, payload in [(protocol.CHARACTERS, "1"), (protocol.KEY, b"\x02\x01"), (protocol.COMPOSED, "ぴよ")]:
                     await page.send(type_, payload)
-                    message, _ = await page.receive_type(0x3E)
+                    message, _ = await page.receive_type(FAKE_INPUT)
                     self.assertEqual(message[1:], bytes([type_]) + (
                         payload.encode() if isinstance(payload, str) else payload))
-                await page.send(0x50, b"\x00\x04\x00\x03\x64\x00")
-                message, _ = await page.receive_type(0x3C)
+                await page.send(protocol.SIZE, b"\x00\x04\x00\x03\x64\x00")
+                message, _ = await page.receive_type(FAKE_PAGE_MESSAGE)
                 self.assertEqual(message[1:], b"\x50\x00\x04\x00\x03\x64\x00")
         run(body())
 
@@ -140,8 +144,8 @@ class Relaying(unittest.TestCase):
         async def body():
             with Server(SERVER, FAKE) as server:
                 page = await open_game(server)
-                await page.send(0x40, "big")
-                message, _ = await page.receive_type(0x3F)
+                await page.send(protocol.CHARACTERS, "big")
+                message, _ = await page.receive_type(FAKE_LARGEST)
                 self.assertEqual(len(message), 65536)
         run(body())
 
@@ -154,8 +158,8 @@ class Relaying(unittest.TestCase):
                 await page.socket.send("text frame")
                 # The next echo is of the next real key: nothing forged reached the game.
                 self.assertEqual(await echo(page, "after"), "after")
-                await page.send(0x40, "x")
-                message, seen = await page.receive_type(0x3E)
+                await page.send(protocol.CHARACTERS, "x")
+                message, seen = await page.receive_type(FAKE_INPUT)
                 self.assertEqual(len(seen), 1)
         run(body())
 
@@ -170,8 +174,8 @@ class Holding(unittest.TestCase):
                 await eventually(lambda: teacher_state(server)["held"] == 1, "game held")
                 again = await Page.open(server, token=page.token)
                 self.assertEqual(again.token, page.token)
-                redraw, seen = await again.receive_type(0x3D)
-                self.assertNotIn(0x01, [m[0] for m in seen])  # no new game started
+                redraw, seen = await again.receive_type(FAKE_REDRAW)
+                self.assertNotIn(protocol.SCREEN, [m[0] for m in seen])  # no new game started
                 self.assertEqual(await echo(again, "k"), "k")
                 self.assertTrue(process_exists(pid))
                 self.assertEqual(teacher_state(server)["running"], 1)
@@ -182,7 +186,7 @@ class Holding(unittest.TestCase):
             with Server(SERVER, FAKE) as server:
                 first = await open_game(server)
                 second = await Page.open(server, token=first.token)
-                await second.receive_type(0x3D)
+                await second.receive_type(FAKE_REDRAW)
                 notices = [m for m in await first.until_closed() if m[0] == NOTICE]
                 self.assertEqual(len(notices), 1)
                 self.assertEqual(await echo(second, "mine"), "mine")
@@ -215,7 +219,7 @@ class GameEnds(unittest.TestCase):
                 for how in ["exit", "crash"]:
                     with self.subTest(how=how):
                         page = await open_game(server)
-                        await page.send(0x40, how)
+                        await page.send(protocol.CHARACTERS, how)
                         seen = await page.until_closed()
                         self.assertEqual(seen[-1], bytes([GAME_ENDED]))
                         await eventually(lambda: not process_exists(game_pid(page)), "reaped")
@@ -262,7 +266,7 @@ class Limits(unittest.TestCase):
                 for size, expect in [(4097, "notice"), (70000, "close 1009")]:
                     with self.subTest(size=size):
                         page = await open_game(server)
-                        await page.send(0x40, b"k" * (size - 1))
+                        await page.send(protocol.CHARACTERS, b"k" * (size - 1))
                         seen = await page.until_closed()
                         if expect == "notice":
                             self.assertEqual(seen[-1][0], NOTICE)
@@ -279,11 +283,11 @@ class Limits(unittest.TestCase):
                 page = await open_game(server)
                 for k in range(5000):
                     try:
-                        await page.send(0x40, b"f")
+                        await page.send(protocol.CHARACTERS, b"f")
                     except websockets.ConnectionClosed:
                         break
                 seen = await page.until_closed()
-                echoes = [m for m in seen if m[0] == 0x3E]
+                echoes = [m for m in seen if m[0] == FAKE_INPUT]
                 self.assertLess(len(echoes), 5000)
                 self.assertEqual(seen[-1][0], NOTICE)
                 self.assertEqual(await echo(other, "calm"), "calm")
@@ -294,14 +298,25 @@ class Limits(unittest.TestCase):
                 page = await open_game(server)
                 sent = 300  # as fast as the client can: far more than 50 a second
                 for _ in range(sent):
-                    await page.send(0x40, b"r")
+                    await page.send(protocol.CHARACTERS, b"r")
                 dropped = lambda: teacher_state(server)["games"][0]["keysDropped"]
+                # Until the server has taken every key, relayed (echoed) or dropped. The
+                # keys still queued when an echo is awaited may all be dropped, so no wait
+                # for an echo is longer than a short look.
                 echoes = 0
+                deadline = time.monotonic() + BOUND
                 while echoes + dropped() < sent:
-                    await page.receive_type(0x3E)
-                    echoes += 1
+                    self.assertLess(time.monotonic(), deadline, "the keys were not all taken")
+                    try:
+                        message = await asyncio.wait_for(page.socket.recv(), 0.05)
+                    except asyncio.TimeoutError:
+                        continue
+                    echoes += message[0] == FAKE_INPUT
                 self.assertGreater(dropped(), 0)
                 self.assertEqual(echoes + dropped(), sent)
+                # The flood emptied the key bucket, which gains a key every 20 ms: a key sent
+                # at once could be dropped too.
+                await asyncio.sleep(0.1)
                 self.assertEqual(await echo(page, "still open"), "still open")
         run(body())
         run(body())
@@ -324,8 +339,8 @@ class Limits(unittest.TestCase):
                     refused = await Page.open(server, read_token=False)
                     seen = await refused.until_closed()
                     self.assertEqual(seen[0][0], NOTICE)
-                    self.assertNotIn(0x01, [m[0] for m in seen])
-                    await pages[0].send(0x40, "exit")
+                    self.assertNotIn(protocol.SCREEN, [m[0] for m in seen])
+                    await pages[0].send(protocol.CHARACTERS, "exit")
                     await pages[0].until_closed()
                     await eventually(lambda: teacher_state(server)["running"] == count - 1,
                                      "one game ended")
@@ -354,7 +369,7 @@ class Limits(unittest.TestCase):
                 self.assertEqual(kinds.count("refused"), 492)
                 for kind, page in results:
                     if page:
-                        await page.receive_type(0x01)
+                        await page.receive_type(protocol.SCREEN)
                         self.assertEqual(await echo(page, "ok"), "ok")
         run(body())
 
@@ -555,9 +570,9 @@ class Stalls(unittest.TestCase):
                     with self.subTest(how=how):
                         page = await open_game(server)
                         pid = game_pid(page)
-                        await page.send(0x40, how)
+                        await page.send(protocol.CHARACTERS, how)
                         if how == "deaf":
-                            await page.send(0x40, "unread")
+                            await page.send(protocol.CHARACTERS, "unread")
                         seen = await page.until_closed()
                         self.assertEqual(seen[-1][0], NOTICE)
                         await eventually(lambda: not process_exists(pid), "ended")
@@ -661,15 +676,23 @@ class Privileges(unittest.TestCase):
     @unittest.skipUnless(os.geteuid() == 0, "needs root")
     def test_root_is_refused_without_a_user_and_drops_to_one(self):
         folder = os.path.realpath(__import__("tempfile").mkdtemp(prefix="classroom-"))
+        # The game runs as nobody, who may not reach the build tree (under a home of
+        # mode 0700): it is started from a copy in a folder everyone can enter.
+        games = os.path.realpath(__import__("tempfile").mkdtemp(prefix="classroom-game-"))
         try:
-            result = subprocess.run([SERVER, "--listen", "127.0.0.1:0", "--game", FAKE, folder],
+            unreachable = unreachable_by_others(games)
+            if unreachable:
+                self.skipTest(f"other users cannot enter {unreachable}, the temporary folder")
+            os.chmod(games, 0o755)
+            game = shutil.copy2(FAKE, games)
+            result = subprocess.run([SERVER, "--listen", "127.0.0.1:0", "--game", game, folder],
                                     capture_output=True, text=True, timeout=BOUND)
             self.assertEqual(result.returncode, 1)
             self.assertIn("--user", result.stderr)
             os.chown(folder, 65534, 65534)
 
             async def body():
-                with Server(SERVER, FAKE, folder=folder, user_args=["--user", "nobody"]) as server:
+                with Server(SERVER, game, folder=folder, user_args=["--user", "nobody"]) as server:
                     page = await open_game(server)
                     self.assertEqual(page.ready.split()[2], "65534")
                     with open(f"/proc/{server.process.pid}/status") as f:
@@ -677,7 +700,8 @@ class Privileges(unittest.TestCase):
                     self.assertIn("\nUid:\t65534\t65534\t65534\t65534\n", status)
             run(body())
         finally:
-            __import__("shutil").rmtree(folder, ignore_errors=True)
+            shutil.rmtree(folder, ignore_errors=True)
+            shutil.rmtree(games, ignore_errors=True)
 
 
 class Installed(unittest.TestCase):
@@ -690,7 +714,7 @@ class Installed(unittest.TestCase):
                         self.assertEqual(get(server, path)[0].status, 200)
                 page = await Page.open(server)
                 first = await page.receive()
-                self.assertEqual(first[0], 0x01)  # the installed game's first screen
+                self.assertEqual(first[0], protocol.SCREEN)  # the installed game's first screen
         run(body())
 
 

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +26,7 @@
 
 #include "pseudo_terminal.h"
 #include "support/file_bytes.h"
+#include "support/readable_copy.h"
 
 namespace pekemaru::testing {
 namespace {
@@ -185,7 +188,8 @@ const std::string usage = "Usage: pekemaru [--window | --terminal] [FOLDER]\n";
 const std::string tryHelp = "Try 'pekemaru --help' for more information.\n";
 const std::string noTerminal = "standard input and output are not a terminal";
 const std::string noDisplay = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
-const std::string startupDialog = "pekemaru.EXE: メモリが足りません\n";
+// The start-up message of a lack of memory, which none of these failures is.
+const std::string outOfMemory = "メモリが足りません";
 
 // The set QUIZ, whose question file is missing.
 void setWithoutQuestions(const Folders& f) {
@@ -240,29 +244,27 @@ std::vector<CommandCase> commandCases() {
         {.what = "no display and no terminal",
          .arguments = {},
          .exitStatus = 1,
-         .errs = {startupDialog,
-                  "pekemaru: cannot start: " + noDisplay + ", and " + noTerminal + "\n"}},
+         .errs = {"pekemaru: cannot start: " + noDisplay + ", and " + noTerminal + "\n"}},
         {.what = "TERM=dumb",
          .arguments = {"--terminal", "."},
          .onTerminal = true,
          .environment = {"TERM=dumb"},
          .exitStatus = 1,
-         .errs = {startupDialog, "pekemaru: cannot start: "}},
+         .errs = {"pekemaru: cannot start: "}},
         {.what = "--window without a display",
          .arguments = {"--window"},
          .exitStatus = 1,
-         .errs = {startupDialog, "pekemaru: cannot start: " + noDisplay + "\n"}},
+         .errs = {"pekemaru: cannot start: " + noDisplay + "\n"}},
         {.what = "--window on a display that is not there",
          .arguments = {"--window"},
          .environment = {"DISPLAY=:9999"},
          .exitStatus = 1,
-         .errs = {startupDialog,
-                  "pekemaru: cannot start: cannot open the display (DISPLAY=:9999): "
+         .errs = {"pekemaru: cannot start: cannot open the display (DISPLAY=:9999): "
                   "no X server or Wayland compositor accepted the connection\n"}},
         {.what = "--terminal without a terminal",
          .arguments = {"--terminal"},
          .exitStatus = 1,
-         .errs = {startupDialog, "pekemaru: cannot start: " + noTerminal + "\n"}},
+         .errs = {"pekemaru: cannot start: " + noTerminal + "\n"}},
         {.what = "a read-only XDG_DATA_HOME: the real reason",
          .arguments = {"--terminal"},
          .prepare = [](const Folders& f) { fs::permissions(f.data, fs::perms(0555)); },
@@ -274,7 +276,7 @@ std::vector<CommandCase> commandCases() {
         {.what = "--user-folder without a terminal: the folder is ready anyway",
          .arguments = {"--user-folder", "--terminal"},
          .exitStatus = 1,
-         .errs = {startupDialog, "pekemaru: cannot start: " + noTerminal + "\n"},
+         .errs = {"pekemaru: cannot start: " + noTerminal + "\n"},
          .userFiles = installedData},
         {.what = "no argument, empty HOME: filled, then the title screen",
          .arguments = {},
@@ -389,10 +391,31 @@ class ProgramCommandLine : public ::testing::Test {
     }
 };
 
+// The program with its data and modules, laid out as in the build tree, where the user
+// nobody can run it.
+std::unique_ptr<ReadableCopy> programForNobody() {
+    const fs::path build = fs::path(PEKEMARU_PROGRAM).parent_path().parent_path();
+    auto copy = std::make_unique<ReadableCopy>("pekemaru-command-program");
+    copy->add(PEKEMARU_PROGRAM, "bin/pekemaru");
+    copy->add(build / "share", "share");
+    copy->add(build / "lib", "lib");
+    return copy;
+}
+
 TEST_F(ProgramCommandLine, EachCommandLineGivesItsOutputStatusAndFolder) {
     int index = 0;
+    std::unique_ptr<ReadableCopy> copy;  // made for the first case run as nobody
     for (const CommandCase& c : commandCases()) {
         SCOPED_TRACE(c.what);
+        std::string program = PEKEMARU_PROGRAM;
+        if (c.unprivileged && geteuid() == 0) {
+            if (!copy) copy = programForNobody();
+            if (const std::string why = copy->unreachable(); !why.empty()) {
+                std::cout << "[ SKIPPED  ] " << c.what << ": " << why << "\n";
+                continue;
+            }
+            program = (copy->root() / "bin" / "pekemaru").string();
+        }
         Folders f;
         f.scratch = fs::temp_directory_path() / ("pekemaru-command-" + std::to_string(getpid()) +
                                                  "-" + std::to_string(index++));
@@ -402,9 +425,12 @@ TEST_F(ProgramCommandLine, EachCommandLineGivesItsOutputStatusAndFolder) {
         f.home = f.scratch / "home";
         for (const fs::path& p : {f.here, f.data, f.home})
             fs::create_directories(p);
+        // Reachable by the user nobody whatever the umask.
+        for (const fs::path& p : {f.scratch, f.here, f.data, f.home})
+            fs::permissions(p, fs::perms(0755));
         if (c.prepare) c.prepare(f);
 
-        std::vector<std::string> arguments{PEKEMARU_PROGRAM};
+        std::vector<std::string> arguments{program};
         for (const std::string& a : c.arguments)
             arguments.push_back(replaced(a, f));
         // The notes in English (a locale naming no language would give them in Japanese).
@@ -433,6 +459,7 @@ TEST_F(ProgramCommandLine, EachCommandLineGivesItsOutputStatusAndFolder) {
         if (c.errs.empty()) {
             EXPECT_EQ(outcome.err, "");
         }
+        EXPECT_EQ(outcome.err.find(outOfMemory), std::string::npos) << outcome.err;
         for (const std::string& err : c.errs)
             EXPECT_NE(outcome.err.find(replaced(err, f)), std::string::npos)
                 << "wanted: " << replaced(err, f) << "\ngot: " << outcome.err;

@@ -1,23 +1,19 @@
 // The page of a game played in the browser: draws what the game sends over the
 // WebSocket (the messages of docs/web-protocol.md) and sends keys, composed text and
-// the page's size back. Plain script, no build step.
-'use strict';
+// the page's size back. Plain modules, no build step but the protocol's numbers, which
+// the build writes into protocol.js from the protocol's one table.
+import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
 
 (() => {
-  // ---- the protocol (src/platform/web/protocol.h) ----
-  const MSG = {
-    Screen: 0x01, Clear: 0x02, Cells: 0x03, Scroll: 0x04, Paint: 0x05, Caret: 0x06,
-    LineInput: 0x07, SoundStart: 0x08, SoundToEnd: 0x09, SoundStop: 0x0a, Beep: 0x0b,
-    Message: 0x0c, Close: 0x0d,
-    Characters: 0x40, Key: 0x41, Composed: 0x42, Size: 0x50,
-    Token: 0x70, Notice: 0x71, GameEnded: 0x72,
-  };
+  // The DOM's names of the keys that give no character, as the protocol numbers them.
   const KEYS = {
-    ArrowLeft: 0, ArrowUp: 1, ArrowRight: 2, ArrowDown: 3, Insert: 4, Delete: 5, Home: 6,
-    Clear: 7, Execute: 8,
+    ArrowLeft: NAMED_KEYS.Left, ArrowUp: NAMED_KEYS.Up, ArrowRight: NAMED_KEYS.Right,
+    ArrowDown: NAMED_KEYS.Down, Insert: NAMED_KEYS.Insert, Delete: NAMED_KEYS.Delete,
+    Home: NAMED_KEYS.Home, Clear: NAMED_KEYS.Clear, Execute: NAMED_KEYS.Execute,
   };
-  for (let f = 1; f <= 12; ++f) KEYS['F' + f] = 8 + f;
-  const COLUMNS = 80, ROWS = 24, CELL_W = 8, CELL_H = 16;
+  for (let f = 1; f <= 12; ++f) KEYS['F' + f] = NAMED_KEYS.F1 + f - 1;
+  const COLUMNS = GRID.columns, ROWS = GRID.rows, CELL_W = GRID.cellWidth;
+  const CELL_H = GRID.cellHeight;
   const WIDTH = COLUMNS * CELL_W, HEIGHT = ROWS * CELL_H;
   const BASELINE = 14;  // IPAGothic at 16 px: ascent 14, descent 2
   const FONT = '16px IPAGothic';

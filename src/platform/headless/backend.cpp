@@ -4,6 +4,7 @@
 #include "platform/headless/backend.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/audio/wave_decoder.h"
 #include "platform/audio/wave_sound.h"
@@ -143,6 +144,19 @@ bool HeadlessPlatform::soundPlaying() {
 
 void HeadlessPlatform::beep() {
     ++beeps_;
+}
+
+void HeadlessPlatform::progress(const Progress& where) {
+    ProgressSeen seen{where, cp932ToUtf8(where.questionText), {}};
+    for (const std::string_view choice : where.choices)
+        seen.choices.push_back(cp932ToUtf8(choice));
+    seen.where.questionText = {};
+    seen.where.choices = {};
+    progress_.push_back(std::move(seen));
+}
+
+std::optional<RoundDraw> HeadlessPlatform::takeRoundDraw() {
+    return std::exchange(roundDraw_, std::nullopt);
 }
 
 void HeadlessPlatform::showMessage(std::string_view title, std::string_view text) {

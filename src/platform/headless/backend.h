@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,7 @@ class HeadlessPlatform final : public Platform {
         std::uint32_t stallStepMs = 10;        // time that passes at a stall
         std::uint32_t longWaitMs = 60000;      // a waitEvent at least this long waits for input
         std::uint32_t patience = 100;          // input waits in a row without an event
+        bool setIsTheRooms = false;            // as in a classroom
     };
 
     struct Caret {
@@ -66,6 +68,12 @@ class HeadlessPlatform final : public Platform {
     struct Message {
         std::string title;
         std::string text;
+    };
+    // A step the game told (progress), with its texts kept as UTF-8.
+    struct ProgressSeen {
+        Progress where;  // its texts empty: they are below
+        std::string questionText;
+        std::vector<std::string> choices;
     };
 
     HeadlessPlatform();
@@ -95,6 +103,13 @@ class HeadlessPlatform final : public Platform {
     void beep() override;
     void showMessage(std::string_view title, std::string_view text) override;
     void closeWindow() override;
+    void progress(const Progress& where) override;
+    std::optional<RoundDraw> takeRoundDraw() override;
+    bool setIsTheRooms() const override { return options_.setIsTheRooms; }
+
+    // ---- a classroom, from the test ----
+    // The draw the next game takes, as a classroom's round would hand it.
+    void giveRoundDraw(RoundDraw draw) { roundDraw_ = draw; }
 
     // ---- events, from the test ----
     void push(Event event);
@@ -137,6 +152,7 @@ class HeadlessPlatform final : public Platform {
     int beepCount() const { return beeps_; }
     const std::vector<SoundPlayed>& soundsPlayed() const { return sounds_; }
     const std::vector<Message>& messages() const { return messages_; }
+    const std::vector<ProgressSeen>& progressSeen() const { return progress_; }
     bool windowClosed() const { return closeDelivered_; }  // a Close event was taken
     // Times the program blocked in the platform and woke again: each waitEvent, and each
     // block of a polling loop (idle batches in a row, IdleRun) that a real backend would
@@ -184,6 +200,8 @@ class HeadlessPlatform final : public Platform {
     int beeps_ = 0;
     std::vector<SoundPlayed> sounds_;
     std::vector<Message> messages_;
+    std::vector<ProgressSeen> progress_;
+    std::optional<RoundDraw> roundDraw_;
     std::uint32_t soundEndsAt_ = 0;
     bool soundStarted_ = false;
 };

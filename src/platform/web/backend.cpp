@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <utility>
 
 #include "platform/audio/wave_sound.h"
 #include "platform/codepage/cp932.h"
@@ -319,6 +320,9 @@ void WebPlatform::readMessages() {
             case PageInput::Kind::Resend:
                 sendWholeScreen();
                 break;
+            case PageInput::Kind::RoundStart:
+                startRound(*input.round);
+                break;
             case PageInput::Kind::Events:
             case PageInput::Kind::Dropped:
             case PageInput::Kind::Size:
@@ -328,6 +332,48 @@ void WebPlatform::readMessages() {
         // What code page 932 cannot hold is dropped with an alert, as typed in a window.
         if (input.dropped > 0) beep();
     }
+}
+
+// ---- a classroom ----
+
+void WebPlatform::progress(const Progress& where) {
+    screenShown_ = where.screen;
+    flush();  // the screen the step shows goes first
+    std::string message(1, static_cast<char>(web::ProgressMessage::Progress));
+    message += static_cast<char>(where.screen);
+    for (const int small : {where.question, where.given, static_cast<int>(where.outcome),
+                            where.right, where.correct, where.accuracy, where.multiplier})
+        message += static_cast<char>(std::clamp(small, 0, 255));
+    for (const int number : {where.score, where.streakBonus, where.finalScore})
+        appendU32(message, static_cast<std::uint32_t>(number));
+    if (where.screen == GameScreen::Question) {
+        // The texts as the page would read them, each cut to what a message can hold.
+        const auto appendText = [&message](std::string_view cp932) {
+            std::string text = cp932ToUtf8(cp932);
+            if (text.size() > web::maxTextBytes) text.resize(web::maxTextBytes);
+            appendU16(message, static_cast<std::uint32_t>(text.size()));
+            message += text;
+        };
+        appendText(where.questionText);
+        for (std::size_t i = 0; i < 5; ++i)
+            appendText(i < where.choices.size() ? where.choices[i] : std::string_view{});
+    }
+    send(message);
+}
+
+std::optional<RoundDraw> WebPlatform::takeRoundDraw() {
+    return std::exchange(roundDraw_, std::nullopt);
+}
+
+// A round starts: its draw is kept for the game it is for, and a game waiting on the
+// title starts it as a key would.
+void WebPlatform::startRound(const RoundDraw& draw) {
+    roundDraw_ = draw;
+    if (screenShown_ != GameScreen::Title) return;
+    Event event;
+    event.kind = EventKind::Characters;
+    event.bytes = " ";
+    events_.push_back(std::move(event));
 }
 
 void WebPlatform::handleTermination() {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,9 @@ class WebPlatform final : public Platform {
     void beep() override;
     void showMessage(std::string_view title, std::string_view text) override;
     void closeWindow() override;
+    void progress(const Progress& where) override;
+    std::optional<RoundDraw> takeRoundDraw() override;
+    bool setIsTheRooms() const override { return true; }  // the teacher chooses it
 
     // Sends what is not yet sent at once.
     void flush();
@@ -99,6 +103,7 @@ class WebPlatform final : public Platform {
     void handleTermination();
     void queueClose();
     void sendWholeScreen();
+    void startRound(const RoundDraw& draw);
     void sendSound(web::GameMessage type, const PlayingSound& sound);
     void send(const std::string& message);
     std::string caretMessage() const;
@@ -112,6 +117,8 @@ class WebPlatform final : public Platform {
     BeepSpacing beepSpacing_;
     IdleRun idleRun_;
     PlayingSound sound_;
+    GameScreen screenShown_ = GameScreen::Opening;  // where the game last said it was
+    std::optional<RoundDraw> roundDraw_;
 
     bool caretVisible_ = false;
     int caretColumn_ = 0;

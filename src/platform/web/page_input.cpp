@@ -47,7 +47,31 @@ PageInput readKey(std::string_view contents, std::deque<Event>& events) {
     event.key = static_cast<Key>(key);
     event.shift = (static_cast<std::uint8_t>(contents[1]) & 1) != 0;
     events.push_back(std::move(event));
-    return {PageInput::Kind::Events, 0};
+    return {PageInput::Kind::Events, 0, std::nullopt};
+}
+
+// Generator state u32, then the clock "HH:MM:SS".
+PageInput readRoundStart(std::string_view contents) {
+    if (contents.size() < 12) return {};
+    RoundDraw draw;
+    for (int i = 3; i >= 0; --i)
+        draw.generatorState = (draw.generatorState << 8) |
+                              static_cast<std::uint8_t>(contents[static_cast<std::size_t>(i)]);
+    const std::string_view clock = contents.substr(4, 8);
+    int parts[3] = {};
+    for (int p = 0; p < 3; ++p) {
+        const char tens = clock[static_cast<std::size_t>(3 * p)];
+        const char ones = clock[static_cast<std::size_t>(3 * p + 1)];
+        if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return {};
+        if (p < 2 && clock[static_cast<std::size_t>(3 * p + 2)] != ':') return {};
+        parts[p] = 10 * (tens - '0') + (ones - '0');
+    }
+    if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return {};
+    draw.clock = {parts[0], parts[1], parts[2]};
+    PageInput input;
+    input.kind = PageInput::Kind::RoundStart;
+    input.round = draw;
+    return input;
 }
 
 }  // namespace
@@ -64,11 +88,13 @@ PageInput readPageMessage(std::string_view message, std::deque<Event>& events) {
             return readKey(contents, events);
         case static_cast<std::uint8_t>(web::PageMessage::Size):
             if (contents.size() < 6) return {};
-            return {PageInput::Kind::Size, 0};
+            return {PageInput::Kind::Size, 0, std::nullopt};
         case static_cast<std::uint8_t>(web::ControlMessage::Resend):
-            return {PageInput::Kind::Resend, 0};
+            return {PageInput::Kind::Resend, 0, std::nullopt};
         case static_cast<std::uint8_t>(web::ControlMessage::PageGone):
-            return {PageInput::Kind::PageGone, 0};
+            return {PageInput::Kind::PageGone, 0, std::nullopt};
+        case static_cast<std::uint8_t>(web::ControlMessage::RoundStart):
+            return readRoundStart(contents);
         default:
             return {};
     }

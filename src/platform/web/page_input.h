@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string_view>
 
 #include "platform/event.h"
+#include "platform/platform.h"
 
 namespace pekemaru::platform {
 
@@ -17,9 +19,11 @@ struct PageInput {
         Size,     // the page's size (the grid does not change with it)
         Resend,   // the whole screen is to be sent again
         PageGone,
+        RoundStart,  // the draw of a classroom's round, in `round`
     };
     Kind kind = Kind::Ignored;
     int dropped = 0;  // characters dropped because code page 932 cannot hold them
+    std::optional<RoundDraw> round;
 };
 
 // Reads one message (type byte first) and queues the events it gives onto `events`.

@@ -51,6 +51,26 @@ TEST(PageInput, MessagesGiveTheirEventsOrNone) {
         {"a game message", std::string("\x03\x00\x00", 3), PageInput::Kind::Ignored, ""},
         {"a server message", std::string("\x70token"), PageInput::Kind::Ignored, ""},
         {"an unused input type", std::string("\x4F\x01"), PageInput::Kind::Ignored, ""},
+        {"a round's start",
+         std::string("\x62\xCC\x00\x00\x00"
+                     "09:41:17",
+                     13),
+         PageInput::Kind::RoundStart, ""},
+        {"a round's start cut short",
+         std::string("\x62\xCC\x00\x00\x00"
+                     "09:41:1",
+                     12),
+         PageInput::Kind::Ignored, ""},
+        {"a round's start with no clock",
+         std::string("\x62\xCC\x00\x00\x00"
+                     "09-41-17",
+                     13),
+         PageInput::Kind::Ignored, ""},
+        {"a round's start at 24 o'clock",
+         std::string("\x62\xCC\x00\x00\x00"
+                     "24:00:00",
+                     13),
+         PageInput::Kind::Ignored, ""},
     };
     for (const InputCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -58,6 +78,13 @@ TEST(PageInput, MessagesGiveTheirEventsOrNone) {
         const PageInput input = platform::readPageMessage(c.message, events);
         EXPECT_EQ(input.kind, c.kind);
         EXPECT_EQ(input.dropped, c.dropped);
+        EXPECT_EQ(input.round.has_value(), c.kind == PageInput::Kind::RoundStart);
+        if (input.round) {
+            EXPECT_EQ(input.round->generatorState, 204u);
+            EXPECT_EQ(input.round->clock.hours, 9);
+            EXPECT_EQ(input.round->clock.minutes, 41);
+            EXPECT_EQ(input.round->clock.seconds, 17);
+        }
         if (!c.bytes.empty()) {
             ASSERT_EQ(events.size(), 1u);
             EXPECT_EQ(events[0].kind, EventKind::Characters);

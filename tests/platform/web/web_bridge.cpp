@@ -77,6 +77,12 @@ void WebBridge::receive() {
         const ssize_t n = recv(pageFd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
         if (n <= 0) break;
         const std::string_view message(buffer.data(), static_cast<std::size_t>(n));
+        // What the game tells the server stays with the server, as the server keeps it.
+        const auto type = static_cast<std::uint8_t>(message[0]);
+        if (type >= web::firstProgressType && type <= web::lastProgressType) {
+            progress.emplace_back(message);
+            continue;
+        }
         if (message[0] == static_cast<char>(web::GameMessage::Screen) && screen.screens() > 0)
             sinceResend = std::make_unique<WebScreen>();
         if (!screen.apply(message)) throw std::runtime_error("malformed message from the game");

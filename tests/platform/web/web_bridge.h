@@ -21,7 +21,8 @@ namespace pekemaru::testing {
 // players and screens work on what the page shows, and kept as cells (`screen`). The
 // clock is the headless page's virtual one; whenever the game would block, the page
 // reads what was sent, its script (a Player) acts, and the events it pushed are sent
-// as the page would send them. When the script is done the page closes its end.
+// as the page would send them. When the script is done the page closes its end. The
+// bridge also stands for the server: what the game tells the server is kept apart.
 class WebBridge {
   public:
     WebBridge();
@@ -32,6 +33,8 @@ class WebBridge {
     // From the first resend on: the screen built only from the resend and what came
     // after it.
     std::unique_ptr<WebScreen> sinceResend;
+    // The game -> server messages (its progress), which a page never sees.
+    std::vector<std::string> progress;
 
     platform::WebPlatform& game() { return *game_; }
     // Sends a message from the page (or the server) as it is.

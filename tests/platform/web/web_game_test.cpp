@@ -264,6 +264,89 @@ TEST_F(WebGameTest, WaitingForAKeyBlocksWithNoTimeout) {
     EXPECT_GE(web.game().waitsWithoutTimeout() - waitsAtTitle, 5u);
 }
 
+// A round's start on the title starts the game with the round's draw, whatever the
+// game's own clock says; the game tells the server each question with its texts and the
+// right choice, in messages the page never receives.
+TEST_F(WebGameTest, ARoundStartsOnTheTitleWithTheRoundsDraw) {
+    const std::string roundStart(
+        "\x62\xCC\x00\x00\x00"
+        "09:41:17",
+        13);  // state 204
+    struct Seen {
+        std::string question;  // on the screen
+        std::string progress;  // the Progress message of question 1
+    };
+    const auto play = [&](platform::TimeOfDay time) {
+        WebBridge web;
+        web.page.setLocalTime(time);
+        Player player;
+        Seen seen;
+        player.when("title", titleShown, [&](HeadlessPlatform&) { web.send(roundStart); });
+        player.when(
+            "question 1", [](HeadlessPlatform& p) { return questionWaiting(p, 1); },
+            [&](HeadlessPlatform& p) {
+                seen.question = rowFrom(p, 7, 20);
+                for (const std::string& m : web.progress) {
+                    if (m.size() > 1 && m[1] == static_cast<char>(platform::GameScreen::Question))
+                        seen.progress = m;
+                }
+            });
+        player.attach(web.page);
+        runGame(web.game());
+        EXPECT_TRUE(player.finished()) << player.waitingFor() << "\n" << web.screen.dump();
+        return seen;
+    };
+    const Seen morning = play({10, 20, 30});
+    const Seen evening = play({19, 2, 3});
+    EXPECT_EQ(morning.question, evening.question);
+    EXPECT_FALSE(morning.question.empty());
+
+    // Progress: type, screen 3, question 1, no answer yet, the right choice, then the
+    // numbers (all 0 on the first question) and the six texts.
+    const std::string& m = morning.progress;
+    ASSERT_GE(m.size(), 21u);
+    EXPECT_EQ(static_cast<std::uint8_t>(m[0]), 0x30);
+    EXPECT_EQ(m[2], 1);  // question
+    EXPECT_EQ(m[3], 0);  // given
+    EXPECT_EQ(m[4], 0);  // outcome
+    const QuestionRow* row = nullptr;
+    for (const QuestionRow& r : rows) {
+        if (r.question == morning.question) row = &r;
+    }
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(m[5], row->answer[0] - '0');
+    EXPECT_EQ(m.substr(9, 12), std::string(12, '\0'));  // score, streak bonus, final score
+    std::size_t at = 21;
+    std::vector<std::string> texts;
+    while (at + 2 <= m.size()) {
+        const std::size_t length =
+            static_cast<std::uint8_t>(m[at]) |
+            (static_cast<std::size_t>(static_cast<std::uint8_t>(m[at + 1])) << 8);
+        texts.push_back(m.substr(at + 2, length));
+        at += 2 + length;
+    }
+    EXPECT_EQ(at, m.size());
+    ASSERT_EQ(texts.size(), 6u);
+    EXPECT_EQ(texts[0], row->question);
+    for (std::size_t c = 0; c < 5; ++c)
+        EXPECT_EQ(texts[c + 1], row->choices[c]);
+}
+
+// In the classroom the set is the room's: F on the title starts a game.
+TEST_F(WebGameTest, FOnTheTitleStartsAGameAndLeavesTheRoomsSet) {
+    const std::string before = readFile(std::string("FILENAME.DAT"));
+    WebBridge web;
+    Player player;
+    player.when("title", titleShown, [](HeadlessPlatform& p) { p.typeText("F"); });
+    player.when(
+        "question 1", [](HeadlessPlatform& p) { return questionWaiting(p, 1); },
+        [](HeadlessPlatform&) {});
+    player.attach(web.page);
+    runGame(web.game());
+    EXPECT_TRUE(player.finished()) << player.waitingFor() << "\n" << web.screen.dump();
+    EXPECT_EQ(readFile(std::string("FILENAME.DAT")), before);
+}
+
 // The bytes sent for a new question screen (the feedback of one answer and the next
 // question, as far as the game waits for the next key), WebSocket frame headers included,
 // are no more than a terminal's escape sequences for the same screens, written as the

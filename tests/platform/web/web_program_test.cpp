@@ -62,6 +62,9 @@ class WebProgram {
             if (poll(&p, 1, 60000) <= 0) return false;
             const ssize_t n = recv(page_, buffer.data(), buffer.size(), 0);
             if (n <= 0) return false;
+            // The game's progress is the server's, never the page's.
+            const auto type = static_cast<std::uint8_t>(buffer[0]);
+            if (type >= web::firstProgressType && type <= web::lastProgressType) continue;
             EXPECT_TRUE(screen.apply(std::string_view(buffer.data(), static_cast<std::size_t>(n))));
         }
         return true;

@@ -198,16 +198,25 @@ TEST_F(WaylandWindow, OnAHiDpiOutputShowsTwiceAsLargeAndQuitsOnQ) {
 }
 
 // Where the window gets no surface to draw in (SDL's Wayland driver with the framebuffer
-// hint forced off), no invisible game runs: the start-up reason says why.
+// hint forced off), no invisible game runs: the start-up reason says why, and never that
+// memory ran out. SDL would show the start-up message's box, which has no window to
+// belong to, through zenity where it is installed, and wait for a click: the program is
+// given a PATH without it (the box itself is tested on X11, dismissed).
 TEST_F(WaylandWindow, WithoutASurfaceTheStartUpReasonSaysSo) {
-    start(1, {"SDL_FRAMEBUFFER_ACCELERATION=0"});
+    const fs::path noDialogs =
+        fs::path(::testing::TempDir()) / ("pekemaru-no-dialogs-" + std::to_string(getpid()));
+    fs::create_directories(noDialogs);
+    start(1, {"SDL_FRAMEBUFFER_ACCELERATION=0", "PATH=" + noDialogs.string()});
+    fs::remove_all(noDialogs);
     if (IsSkipped() || HasFatalFailure()) return;
     expectEndsWithStatus(1, "the missing surface");  // a start-up failure
     EXPECT_FALSE(cell_) << "a window was reported";
-    EXPECT_NE(readBytes(errors_).find("pekemaru: cannot start: the window has no surface to "
-                                      "draw in (SDL video driver wayland)"),
+    const std::string told = readBytes(errors_);
+    EXPECT_NE(told.find("pekemaru: cannot start: the window has no surface to draw in (SDL "
+                        "video driver wayland)"),
               std::string::npos)
-        << readBytes(errors_);
+        << told;
+    EXPECT_EQ(told.find("メモリが足りません"), std::string::npos) << told;
 }
 
 }  // namespace

@@ -184,8 +184,9 @@ TEST(RealWindow, ShowsTheTitleScreenInAnEightyByTwentyFourGridAndQuitsOnQ) {
     fs::remove_all(folder);
 }
 
-// Without a Japanese font the window is not opened: the start-up message (a dialog, which
-// Return dismisses) and its cause, naming the package to install, on standard error.
+// Without a Japanese font the window is not opened: the start-up message, a dialog (which
+// Return dismisses) telling its cause, naming the package to install, as standard error
+// does. This is the one test that lets the program reach a dialog.
 TEST(RealWindow, WithoutAJapaneseFontTheStartUpMessageNamesThePackage) {
     const char* program = environment("PEKEMARU_PROGRAM");
     if (environment("PEKEMARU_UNDER_XVFB") == nullptr || program == nullptr)
@@ -211,10 +212,12 @@ TEST(RealWindow, WithoutAJapaneseFontTheStartUpMessageNamesThePackage) {
     ASSERT_GT(pid, 0);
     KillOnExit guard{pid};
     int status = -1;
+    bool dialogShown = false;
     ASSERT_TRUE(eventually(
         [&] {
             if (waitpid(pid, &status, WNOHANG) == pid) return true;
             if (const std::optional<Window> dialog = x11.findWindow("pekemaru.EXE")) {
+                dialogShown = true;
                 const std::string id = std::to_string(*dialog);
                 // Two commands: a key chained to windowfocus would be sent as a synthetic
                 // event, which the dialog ignores.
@@ -227,9 +230,11 @@ TEST(RealWindow, WithoutAJapaneseFontTheStartUpMessageNamesThePackage) {
     guard.done = true;
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);  // a failed start, which launchers can see
+    EXPECT_TRUE(dialogShown);
     std::string told(fs::file_size(errors), '\0');
     std::ifstream(errors).read(told.data(), static_cast<std::streamsize>(told.size()));
-    EXPECT_NE(told.find("pekemaru.EXE: メモリが足りません"), std::string::npos) << told;
+    // Told as what it is, never as a lack of memory.
+    EXPECT_EQ(told.find("メモリが足りません"), std::string::npos) << told;
     EXPECT_NE(told.find("pekemaru: cannot start: no fixed-pitch font with Japanese glyphs was "
                         "found; install the package fonts-ipafont-gothic"),
               std::string::npos)

@@ -255,6 +255,13 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
     }
     if (path == "/teacher" || path.starts_with("/teacher/")) {
         const std::string given = queryValue(query, "token");
+        const bool inTheClear = names_.plainBesidePublicTls(headerOf(request, http::field::host));
+        if (!options_.teacherToken.empty() && inTheClear) {
+            // The token would travel in the clear: only the proxy's https address takes it.
+            return answer(plainResponse(
+                request, http::status::forbidden,
+                "The teacher's view is served over TLS only: " + options_.publicUrl + "teacher"));
+        }
         if (!teacherAllowed(request, given)) {
             return answer(plainResponse(request, http::status::forbidden,
                                         "The teacher's view wants its token: /teacher?token=..."));
@@ -282,11 +289,13 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
             response = fileResponse(request, found->second.contentType, found->second.bytes);
         }
         if (!response) return answer(plainResponse(request, http::status::not_found, "Not found"));
+        const bool tls = options_.publicUrl.starts_with("https:");
         if (!options_.teacherToken.empty() && !given.empty()) {
             // The page's own requests then need no token in their address.
             response->set(http::field::set_cookie, std::string(teacherCookie) + "=" + given +
                                                        "; Path=/teacher; HttpOnly; "
-                                                       "SameSite=Strict");
+                                                       "SameSite=Strict" +
+                                                       (tls ? "; Secure" : ""));
         }
         return answer(std::move(*response));
     }

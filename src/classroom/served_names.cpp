@@ -91,15 +91,26 @@ bool ServedNames::originAllowed(std::string_view origin) const {
     return false;
 }
 
+bool ServedNames::plainBesidePublicTls(std::string_view host) const {
+    if (!public_ || public_->scheme != "https") return false;
+    const auto authority = splitAuthority(host);
+    if (!authority) return true;
+    const unsigned short port = authority->second ? authority->second : 443;
+    return authority->first != public_->host || port != public_->port;
+}
+
 ServedNames servedNamesOf(const std::string& listenHost, unsigned short port,
                           const std::string& publicUrl) {
     ServedNames names;
     std::vector<std::string> urls = joinAddresses(listenHost, port);
     for (const char* loopback : {"localhost", "127.0.0.1", "::1"})
         urls.push_back(addressUrl(loopback, port));
-    if (!publicUrl.empty()) urls.push_back(publicUrl);
     for (const std::string& url : urls)
         if (const auto name = servedNameOf(url)) names.add(*name);
+    if (const auto name = servedNameOf(publicUrl)) {
+        names.add(*name);
+        names.setPublic(*name);
+    }
     return names;
 }
 

@@ -27,11 +27,18 @@ std::optional<ServedName> servedNameOf(std::string_view url);
 class ServedNames {
   public:
     void add(ServedName name) { names_.push_back(std::move(name)); }
+    // The public address (a TLS proxy's, when https): requests that name it came through
+    // the proxy.
+    void setPublic(ServedName name) { public_ = std::move(name); }
+    // Whether a public address is https and `host` is not it: the request did not come
+    // over TLS, and a secret must not travel on it.
+    bool plainBesidePublicTls(std::string_view host) const;
     bool hostAllowed(std::string_view host) const;
     bool originAllowed(std::string_view origin) const;
 
   private:
     std::vector<ServedName> names_;
+    std::optional<ServedName> public_;
 };
 
 // The names of a server listening on `listenHost` at `port`: the addresses it prints

@@ -647,6 +647,24 @@ class Teacher(unittest.TestCase):
                     self.assertEqual(state["running"], 0)
             run(feed())
 
+    def test_behind_an_https_proxy_the_token_is_taken_over_tls_only(self):
+        with Server(SERVER, FAKE, ["--teacher-token", "s3cret",
+                                   "--public-url", "https://quiz.example/"]) as server:
+            # (Host, status, what the answer says: where to go; the cookie only over TLS)
+            for host, status, said in [
+                    (f"127.0.0.1:{server.port}", 403, b"https://quiz.example/teacher"),
+                    ("quiz.example:80", 403, b"not served under that name"),
+                    ("quiz.example", 200, b"HttpOnly; SameSite=Strict; Secure")]:
+                with self.subTest(host=host):
+                    with socket.create_connection(("127.0.0.1", server.port), BOUND) as s:
+                        s.sendall(f"GET /teacher?token=s3cret HTTP/1.1\r\nHost: {host}\r\n"
+                                  "Connection: close\r\n\r\n".encode())
+                        answer = b""
+                        while chunk := s.recv(65536):
+                            answer += chunk
+                    self.assertIn(f" {status} ".encode(), answer.split(b"\r\n")[0])
+                    self.assertIn(said, answer)
+
     def test_the_ranking_and_the_games_are_pushed_as_they_change(self):
         async def body():
             with Server(SERVER, FAKE) as server:

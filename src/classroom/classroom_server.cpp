@@ -9,6 +9,7 @@
 #include "classroom/folder_entry.h"
 #include "classroom/join_addresses.h"
 #include "classroom/qr_code.h"
+#include "classroom/refusals.h"
 #include "classroom/room_space.h"
 #include "classroom/secrets.h"
 #include "classroom/web_texts.h"
@@ -128,10 +129,7 @@ std::string ClassroomServer::listen() {
     acceptor_.set_option(asio::socket_base::reuse_address(true), error);
     if (endpoint.protocol() == tcp::v6()) acceptor_.set_option(asio::ip::v6_only(false), error);
     acceptor_.bind(endpoint, error);
-    if (error) {
-        return "cannot listen on " + options_.listenHost + " port " +
-               std::to_string(options_.listenPort) + ": " + error.message();
-    }
+    if (error) return cannotListen(options_.listenHost, options_.listenPort, error.value());
     acceptor_.listen(asio::socket_base::max_listen_connections, error);
     if (error) return "cannot listen: " + error.message();
     const std::vector<std::string> urls = joinUrls();

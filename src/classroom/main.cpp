@@ -1,9 +1,11 @@
 // pekemaru-classroom: the command line, the checks before anything is served, the page's
 // files, the addresses to tell the room, then the server until Ctrl+C or SIGTERM.
 
+#include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,7 @@
 #include "classroom/classroom_server.h"
 #include "classroom/privileges.h"
 #include "classroom/qr_code.h"
+#include "classroom/refusals.h"
 #include "launch/command_line.h"
 #include "launch/play_folder.h"
 
@@ -48,6 +51,7 @@ void tellTheRoom(const ClassroomServer& server, const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    chooseRefusalLanguage();
     const std::vector<std::string> arguments = launch::argumentsOf(argc, argv);
     ClassroomOptions options = readClassroomOptions(arguments);
     switch (options.action) {
@@ -73,8 +77,9 @@ int main(int argc, char** argv) {
 
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::canonical(options.folder, error);
-    if (error || !std::filesystem::is_directory(folder, error)) {
-        return fail("'" + options.folder + "' is not a folder to play in");
+    if (error) return fail(notAFolder(options.folder, error.value()));
+    if (!std::filesystem::is_directory(folder, error)) {
+        return fail(notAFolder(options.folder, error ? error.value() : ENOTDIR));
     }
     const std::filesystem::path executable = launch::runningExecutable();
     GameLaunch launch;
@@ -109,9 +114,10 @@ int main(int argc, char** argv) {
             return fail(problem);
         }
     }
-    if (::chdir(folder.c_str()) != 0) return fail("cannot enter " + folder.string());
+    const std::string player = options.user.empty() ? runningUser() : options.user;
+    if (::chdir(folder.c_str()) != 0) return fail(cannotEnter(player, folder.string(), errno));
     if (::access(".", R_OK | W_OK | X_OK) != 0) {
-        return fail("the games could not write in " + folder.string());
+        return fail(cannotWrite(player, folder.string(), errno));
     }
     server.start();
     tellTheRoom(server, folder.string());

@@ -12,6 +12,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -720,6 +721,74 @@ class Privileges(unittest.TestCase):
         finally:
             shutil.rmtree(folder, ignore_errors=True)
             shutil.rmtree(games, ignore_errors=True)
+
+
+class Refusals(unittest.TestCase):
+    @unittest.skipUnless(os.geteuid() == 0, "needs root, to serve as another user")
+    def test_every_refusal_names_what_says_why_and_what_to_do(self):
+        top = os.path.realpath(tempfile.mkdtemp(prefix="classroom-refusals-"))
+        self.addCleanup(shutil.rmtree, top, ignore_errors=True)
+        os.chmod(top, 0o755)
+        roots = os.path.join(top, "roots")  # root's, others may enter but not write
+        os.mkdir(roots, 0o755)
+        private = os.path.join(top, "private")  # others may not enter
+        os.makedirs(os.path.join(private, "room"))
+        os.chmod(private, 0o700)
+        plain = os.path.join(top, "plain")
+        open(plain, "w").close()
+        taken = socket.socket()
+        taken.bind(("127.0.0.1", 0))
+        taken.listen()
+        self.addCleanup(taken.close)
+        busy = taken.getsockname()[1]
+        missing = os.path.join(top, "missing")
+        inside = os.path.join(private, "room")
+        # (arguments, what the English says, what the Japanese says)
+        cases = [
+            (["--user", "nosuchuser9", roots],
+             "there is no user named nosuchuser9: give --user the name of a user",
+             "ユーザー nosuchuser9 はこの機械にいません。--user には"),
+            (["--user", "root", roots],
+             "the user root is root: give --user a user without root's rights",
+             "ユーザー root は root です。"),
+            (["--user", "nobody", roots],
+             f"user nobody cannot write in {roots} (Permission denied): give the folder to "
+             "nobody, or choose a folder that user can write",
+             f"ユーザー nobody は {roots} に書き込めません（"),
+            (["--user", "nobody", inside],
+             f"user nobody cannot enter {inside} (Permission denied): give the folder to "
+             "nobody, or choose a folder that user can enter",
+             f"ユーザー nobody は {inside} に入れません（"),
+            (["--allow-root", missing],
+             f"{missing} is not a folder to play in (No such file or directory): make the "
+             "folder",
+             f"{missing} は遊ぶフォルダーになりません（"),
+            (["--allow-root", plain],
+             f"{plain} is not a folder to play in (Not a directory)",
+             f"{plain} は遊ぶフォルダーになりません（"),
+            (["--allow-root", "--listen", f"127.0.0.1:{busy}", top],
+             f"cannot listen on 127.0.0.1 port {busy} (Address already in use): another "
+             "program has that port; end it, or choose another port with --listen",
+             f"127.0.0.1 のポート {busy} で待ち受けられません（"),
+            (["--allow-root", "--listen", "192.0.2.1:0", top],
+             "cannot listen on 192.0.2.1 port 0 (Cannot assign requested address): this "
+             "machine has no such address",
+             "192.0.2.1 のポート 0 で待ち受けられません（"),
+        ]
+        for arguments, english, japanese in cases:
+            for language, expected in [("en_US.UTF-8", english), ("C", japanese)]:
+                with self.subTest(arguments=arguments, language=language):
+                    environment = {k: v for k, v in os.environ.items()
+                                   if not k.startswith(("LC_", "LANG"))}
+                    environment["LANG"] = language
+                    command = [SERVER, "--game", FAKE]
+                    if "--listen" not in arguments:
+                        command += ["--listen", "127.0.0.1:0"]
+                    result = subprocess.run(command + arguments, capture_output=True,
+                                            text=True, timeout=BOUND, env=environment)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(expected, result.stderr)
+                    self.assertEqual(result.stdout, "")
 
 
 class Installed(unittest.TestCase):

@@ -1,6 +1,7 @@
 #include "classroom/classroom_server.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,7 @@
 #include "classroom/carrier.h"
 #include "classroom/folder_entry.h"
 #include "classroom/join_addresses.h"
+#include "classroom/passed_socket.h"
 #include "classroom/qr_code.h"
 #include "classroom/refusals.h"
 #include "classroom/room_space.h"
@@ -114,6 +116,19 @@ ClassroomServer::ClassroomServer(asio::io_context& io, ClassroomOptions options,
 
 std::string ClassroomServer::listen() {
     beast::error_code error;
+    if (const int passed = takePassedSocket(); passed >= 0) {
+        // systemd listens for the server: the address and port are the socket unit's.
+        sockaddr_storage address{};
+        socklen_t size = sizeof address;
+        ::getsockname(passed, reinterpret_cast<sockaddr*>(&address), &size);
+        acceptor_.assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), passed, error);
+        if (error) return "cannot take the socket systemd passed: " + error.message();
+        const tcp::endpoint local = acceptor_.local_endpoint(error);
+        const bool any = local.address().is_unspecified();
+        options_.listenHost =
+            any ? (local.address().is_v6() ? "::" : "0.0.0.0") : local.address().to_string();
+        return listened();
+    }
     const asio::ip::address address = asio::ip::make_address(options_.listenHost, error);
     if (error) return "'" + options_.listenHost + "' is not an address to listen on";
     tcp::endpoint endpoint(address, options_.listenPort);
@@ -132,6 +147,10 @@ std::string ClassroomServer::listen() {
     if (error) return cannotListen(options_.listenHost, options_.listenPort, error.value());
     acceptor_.listen(asio::socket_base::max_listen_connections, error);
     if (error) return "cannot listen: " + error.message();
+    return listened();
+}
+
+std::string ClassroomServer::listened() {
     const std::vector<std::string> urls = joinUrls();
     qrSvg_ = qrAsSvg(makeQrCode(urls.front()));
     names_ = servedNamesOf(options_.listenHost, port(), options_.publicUrl);

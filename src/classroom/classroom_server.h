@@ -48,6 +48,7 @@ class ClassroomServer final : public SessionOwner {
     void sessionChanged() override;
 
   private:
+    std::string listened();
     void accept();
     void route(const std::shared_ptr<HttpConnection>& connection, Request&& request);
     void openGame(const std::shared_ptr<HttpConnection>& connection, Request&& request,

@@ -119,6 +119,14 @@ int main(int argc, char** argv) {
     if (::access(".", R_OK | W_OK | X_OK) != 0) {
         return fail(cannotWrite(player, folder.string(), errno));
     }
+    if (std::filesystem::is_empty(folder, error) && !error) {
+        // A new folder (a service's state folder at its first start) is filled as the game
+        // fills a player's own: the sample set, its sounds and FILENAME.DAT.
+        if (const auto data = launch::installedDataFolder(executable)) {
+            for (const std::string& problem : launch::fillPlayFolder(folder, *data).problems)
+                std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+        }
+    }
     server.start();
     tellTheRoom(server, folder.string());
     io.run();

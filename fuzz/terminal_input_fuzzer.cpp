@@ -1,8 +1,9 @@
 // Feeds arbitrary terminal bytes to the input decoder and checks what comes out: every
 // character event is code page 932 the console can take, a key is one of the keys,
-// cutting the bytes into reads at other places changes nothing, and once the escape wait
-// has passed nothing is left waiting, and a control string (OSC, DCS) put in front of the
-// bytes changes nothing of what they give. The first byte picks the terminal type and its
+// cutting the bytes into reads at other places changes nothing, nothing is given up before
+// the escape wait and nothing is left waiting once the wait of an unfinished string has
+// passed, and a control string (OSC, DCS) put in front of the bytes changes nothing of
+// what they give. The first byte picks the terminal type and its
 // character set; the rest is what the terminal sends.
 #include <cstdint>
 #include <deque>
@@ -12,7 +13,7 @@
 
 #include "fuzz_support.h"
 #include "platform/codepage/cp932.h"
-#include "platform/terminal/charset.h"
+#include "platform/codepage/terminal_charset.h"
 #include "platform/terminal/input.h"
 #include "platform/terminal/terminfo.h"
 
@@ -95,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t choice = data[0] % terminalCount;
     const std::string_view typed(reinterpret_cast<const char*>(data) + 1, size - 1);
     constexpr std::uint32_t now = 5000;
-    constexpr std::uint32_t later = now + InputDecoder::escapeWaitMs;
+    constexpr std::uint32_t escapeEnd = now + InputDecoder::escapeWaitMs;
+    constexpr std::uint32_t later = now + InputDecoder::unfinishedWaitMs;
 
     // All bytes in one read, then the same bytes one read each.
     TerminalCharset wholeCharset(terminals[choice].codeset);
@@ -103,10 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::deque<Event> wholeEvents;
     whole.feed(typed, now, wholeEvents);
     const bool waiting = whole.deadline().has_value();
-    whole.expire(later - 1, wholeEvents);
+    whole.expire(escapeEnd - 1, wholeEvents);
     check(whole.deadline().has_value() == waiting, "expired before the escape wait");
     whole.expire(later, wholeEvents);
-    check(!whole.deadline().has_value(), "still waiting after the escape wait");
+    check(!whole.deadline().has_value(), "still waiting after the wait of a string");
 
     TerminalCharset byteCharset(terminals[choice].codeset);
     InputDecoder byByte(keysOfTerminal[choice], byteCharset);
@@ -143,9 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The same bytes after a whole OSC and a whole DCS: the strings give nothing. Their
     // contents are the typed bytes without the ones that end a string.
-    std::string contents(typed.substr(0, InputDecoder::longestString - 8));
+    std::string contents(typed);
     std::erase_if(contents, [](char c) {
-        return c == '\x1b' || c == '\x07' || static_cast<std::uint8_t>(c) == 0x9C;
+        return c == '\x1b' || c == '\x07' || c == '\x18' || c == '\x1a' ||
+               static_cast<std::uint8_t>(c) == 0x9C;
     });
     for (const std::string& string : {"\x1b]" + contents + "\x07", "\x1bP" + contents + "\x1b\\"}) {
         TerminalCharset charset(terminals[choice].codeset);

@@ -21,9 +21,9 @@
 #include "launch/play_folder.h"
 #include "launch/told_problems.h"
 #include "platform/codepage/cp932.h"
+#include "platform/codepage/terminal_charset.h"
 #include "platform/leak_suppressions.h"  // the window module's libraries, loaded late
 #include "platform/open_platform.h"
-#include "platform/terminal/charset.h"
 #include "runtime/program.h"
 #include "runtime/run_notes.h"
 #include "runtime/startup_failure.h"
@@ -31,6 +31,10 @@
 namespace {
 
 using namespace pekemaru;
+
+// How the platform layer tells of a failure before any backend exists.
+constexpr StartupMessages startupMessages{platform::showStartupMessage,
+                                          platform::showStartupReason};
 
 void writeLine(std::FILE* stream, const std::string& line) {
     std::fputs((line + "\n").c_str(), stream);
@@ -157,7 +161,7 @@ int play(const launch::GameCommand& command, const std::string& program) {
             return launch::exitFailure;
         }
         // The start-up message and its cause; the status tells launchers and scripts.
-        reportStartupFailure(nullptr, dialogTitle, StartupFailure::Other, cause);
+        reportStartupFailure(startupMessages, dialogTitle, StartupFailure::Other, cause);
         return launch::exitFailure;
     }
     RunNotes notes;
@@ -199,7 +203,7 @@ int main(int argc, char** argv) {
     try {
         return play(command, program);
     } catch (const std::bad_alloc&) {
-        reportStartupFailure(nullptr, program + ".EXE", StartupFailure::OutOfMemory,
+        reportStartupFailure(startupMessages, program + ".EXE", StartupFailure::OutOfMemory,
                              program + ": cannot start: out of memory");
         return launch::exitFailure;
     }

@@ -24,6 +24,9 @@ inline constexpr std::uint8_t pageGone = type(web::ControlMessage::PageGone);
 inline constexpr std::uint8_t sessionToken = type(web::ServerMessage::Token);
 inline constexpr std::uint8_t notice = type(web::ServerMessage::Notice);
 inline constexpr std::uint8_t gameEnded = type(web::ServerMessage::GameEnded);
+inline constexpr std::uint8_t nameOffer = type(web::ServerMessage::NameOffer);
+inline constexpr std::uint8_t progress = type(web::ProgressMessage::Progress);
+inline constexpr std::uint8_t roundStart = type(web::ControlMessage::RoundStart);
 
 // What a game sends for its page, relayed as it is.
 constexpr bool fromGame(std::uint8_t t) {

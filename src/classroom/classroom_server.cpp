@@ -110,8 +110,15 @@ ClassroomServer::ClassroomServer(asio::io_context& io, ClassroomOptions options,
               return games;
           },
           [this](pid_t pid, const char* why) { endStalled(pid, why); }),
-      connectionLimits_(connectionsPerAddress(options_), connectionBudget(options_)) {
+      connectionLimits_(connectionsPerAddress(options_), connectionBudget(options_)),
+      desk_(io, {.session = [this](int number) -> std::shared_ptr<GameSession> {
+                     const auto found = sessions_.find(number);
+                     return found == sessions_.end() ? nullptr : found->second;
+                 },
+                 .changed = [this] { pushTeacherState(); }}) {
     limits_.hold = options_.hold;
+    // Without a token given, one of its own: every control of the lesson needs it.
+    if (options_.teacherToken.empty()) options_.teacherToken = randomToken();
 }
 
 std::string ClassroomServer::listen() {
@@ -152,7 +159,7 @@ std::string ClassroomServer::listen() {
 
 std::string ClassroomServer::listened() {
     const std::vector<std::string> urls = joinUrls();
-    qrSvg_ = qrAsSvg(makeQrCode(urls.front()));
+    qrSvg_ = qrAsSvg(makeQrCode(urls.front() + "join?code=" + desk_.joinCode()));
     names_ = servedNamesOf(options_.listenHost, port(), options_.publicUrl);
     return {};
 }
@@ -268,27 +275,31 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
         if (!names_.originAllowed(headerOf(request, http::field::origin))) {
             return refuseSocket(http::status::forbidden, "Only the classroom's own page may play");
         }
-        return openGame(connection, std::move(request), queryValue(query, "token"));
+        return openGame(connection, std::move(request), queryValue(query, "token"),
+                        queryValue(query, "join"));
     }
+    // The lesson's own requests: the join page's, the catalogue, the results.
+    const std::string given = queryValue(query, "token");
+    if (!given.empty() && names_.plainBesidePublicTls(headerOf(request, http::field::host))) {
+        // The token would travel in the clear: only the proxy's https address takes it.
+        return answer(plainResponse(
+            request, http::status::forbidden,
+            "The teacher's controls are served over TLS only: " + options_.publicUrl + "teacher"));
+    }
+    const bool controller = teacherAllowed(request, given);
+    if (auto response =
+            desk_.answer(path, query, request, connection->remoteAddress(), controller)) {
+        return answer(std::move(*response));
+    }
+    // Watching (the join code, the lobby, the podium) is open to the projector; the
+    // controls need the teacher's token.
     if (path == "/teacher" || path.starts_with("/teacher/")) {
-        const std::string given = queryValue(query, "token");
-        const bool inTheClear = names_.plainBesidePublicTls(headerOf(request, http::field::host));
-        if (!options_.teacherToken.empty() && inTheClear) {
-            // The token would travel in the clear: only the proxy's https address takes it.
-            return answer(plainResponse(
-                request, http::status::forbidden,
-                "The teacher's view is served over TLS only: " + options_.publicUrl + "teacher"));
-        }
-        if (!teacherAllowed(request, given)) {
-            return answer(plainResponse(request, http::status::forbidden,
-                                        "The teacher's view wants its token: /teacher?token=..."));
-        }
         if (path == "/teacher/ws") {
             if (!upgrade) return refuseSocket(http::status::bad_request, "This is a WebSocket");
             if (!names_.originAllowed(headerOf(request, http::field::origin))) {
                 return refuseSocket(http::status::forbidden, "Only the teacher's page may watch");
             }
-            return openTeacherFeed(connection, std::move(request));
+            return openTeacherFeed(connection, std::move(request), controller);
         }
         std::optional<Response> response;
         if (path == "/teacher") {
@@ -301,13 +312,13 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
         } else if (path == "/teacher/qr.svg") {
             response = fileResponse(request, "image/svg+xml", qrSvg_);
         } else if (path == "/teacher/state") {
-            response = fileResponse(request, "application/json", teacherState());
+            response = fileResponse(request, "application/json", teacherState(controller));
         } else if (const auto found = files_.teacher.find(path); found != files_.teacher.end()) {
             response = fileResponse(request, found->second.contentType, found->second.bytes);
         }
         if (!response) return answer(plainResponse(request, http::status::not_found, "Not found"));
         const bool tls = options_.publicUrl.starts_with("https:");
-        if (!options_.teacherToken.empty() && !given.empty()) {
+        if (!given.empty() && controller) {
             // The page's own requests then need no token in their address.
             response->set(http::field::set_cookie, std::string(teacherCookie) + "=" + given +
                                                        "; Path=/teacher; HttpOnly; "
@@ -330,7 +341,9 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
         response.set(http::field::cache_control, "max-age=86400");
         return answer(std::move(response));
     }
-    const auto found = files_.page.find(path == "/" ? "/index.html" : path);
+    const auto found = files_.page.find(path == "/"       ? "/index.html"
+                                        : path == "/join" ? "/join.html"
+                                                          : path);
     if (found != files_.page.end()) {
         return answer(fileResponse(request, found->second.contentType, found->second.bytes));
     }
@@ -353,7 +366,6 @@ std::optional<Response> ClassroomServer::soundFile(const std::string& name) cons
 }
 
 bool ClassroomServer::teacherAllowed(const Request& request, const std::string& queryToken) const {
-    if (options_.teacherToken.empty()) return true;
     if (!queryToken.empty()) return sameSecret(queryToken, options_.teacherToken);
     const auto cookie = request.find(http::field::cookie);
     if (cookie == request.end()) return false;
@@ -364,7 +376,7 @@ bool ClassroomServer::teacherAllowed(const Request& request, const std::string& 
 }
 
 void ClassroomServer::openGame(const std::shared_ptr<HttpConnection>& connection, Request&& request,
-                               const std::string& token) {
+                               const std::string& token, const std::string& joinTicket) {
     auto socket = std::make_shared<WebSocket>(connection->takeForWebSocket());
     socket->set_option(
         websocket::stream_base::timeout{std::chrono::seconds(10), options_.idleTimeout, true});
@@ -372,26 +384,46 @@ void ClassroomServer::openGame(const std::shared_ptr<HttpConnection>& connection
     auto shared = std::make_shared<Request>(std::move(request));
     const std::string address = connection->remoteAddress();
     const std::shared_ptr<ConnectionTicket> ticket = connection->ticket();
-    socket->async_accept(*shared,
-                         [this, socket, shared, address, token, ticket](beast::error_code error) {
-                             if (error || ending_) return;
-                             auto page = std::make_shared<PageLink>(std::move(*socket), true);
-                             page->keep(ticket);
-                             if (!token.empty()) {
-                                 if (const auto session = sessionWithToken(token)) {
-                                     session->attach(page);
-                                     return;
-                                 }
-                             }
-                             startGameFor(page, address);
-                         });
+    const Language language = [&] {
+        const auto found = shared->find(http::field::accept_language);
+        return found == shared->end()
+                   ? Language::Japanese
+                   : languageOf(std::string_view(found->value().data(), found->value().size()));
+    }();
+    socket->async_accept(*shared, [this, socket, shared, address, token, ticket,
+                                   joined = joinTicket, language](beast::error_code error) {
+        if (error || ending_) return;
+        auto page = std::make_shared<PageLink>(std::move(*socket), true);
+        page->keep(ticket);
+        if (!token.empty()) {
+            if (const auto session = sessionWithToken(token)) {
+                session->setLanguage(language);
+                session->attach(page);
+                return;
+            }
+        }
+        // A student who joined by name: the student's game, or a new one for the student.
+        const int number = joined.empty() ? -1 : desk_.sessionForTicket(joined);
+        if (number > 0) {
+            sessions_.at(number)->setLanguage(language);
+            return sessions_.at(number)->attach(page);
+        }
+        if (number < 0 && desk_.joinRequired()) {
+            page->start({});
+            return page->finish(messageOf(carrier::notice, lessonText("join.needed", language)));
+        }
+        const auto session = startGameFor(page, address, language);
+        if (session && number == 0) desk_.bind(joined, session->number());
+    });
 }
 
-void ClassroomServer::startGameFor(const std::shared_ptr<PageLink>& page,
-                                   const std::string& address) {
-    const auto refuse = [&](const std::string& why) {
+std::shared_ptr<GameSession> ClassroomServer::startGameFor(const std::shared_ptr<PageLink>& page,
+                                                           const std::string& address,
+                                                           Language language) {
+    const auto refuse = [&](const std::string& why) -> std::shared_ptr<GameSession> {
         page->start({});
         page->finish(messageOf(carrier::notice, why));
+        return nullptr;
     };
     if (sessions_.size() >= static_cast<std::size_t>(options_.maxGames)) {
         if (const auto room = gameToMakeRoom(sessions_, std::chrono::steady_clock::now())) {
@@ -399,31 +431,31 @@ void ClassroomServer::startGameFor(const std::shared_ptr<PageLink>& page,
         }
     }
     if (sessions_.size() >= static_cast<std::size_t>(options_.maxGames)) {
-        return refuse("The classroom is full: " + std::to_string(options_.maxGames) +
-                      " games are being played. Try again when one has ended.");
+        return refuse(lessonText("notice.full", language, {std::to_string(options_.maxGames)}));
     }
     if (options_.perAddress > 0) {
         const auto fromThere = std::count_if(sessions_.begin(), sessions_.end(), [&](auto& entry) {
             return entry.second->address() == address;
         });
         if (fromThere >= options_.perAddress) {
-            return refuse(
-                "Too many games from one address: " + std::to_string(options_.perAddress) +
-                " are being played from " + address + ".");
+            return refuse(lessonText("notice.perAddress", language,
+                                     {std::to_string(options_.perAddress), address}));
         }
     }
     const StartedGame game = startGame(launch_);
     if (!game.problem.empty()) {
         std::fprintf(stderr, "pekemaru-classroom: %s\n", game.problem.c_str());
-        return refuse("The game could not be started.");
+        return refuse(lessonText("notice.notStarted", language));
     }
     reaper_.add(game.pid);
     const int number = nextNumber_++;
     auto session = std::make_shared<GameSession>(io_, *this, limits_, number, game.pid, game.socket,
                                                  randomToken(), address);
     sessions_[number] = session;
+    session->setLanguage(language);
     session->start();
     session->attach(page);
+    return session;
 }
 
 std::shared_ptr<GameSession> ClassroomServer::sessionWithToken(const std::string& token) const {
@@ -437,6 +469,7 @@ std::shared_ptr<GameSession> ClassroomServer::sessionWithToken(const std::string
 
 void ClassroomServer::sessionEnded(GameSession& session) {
     reaper_.endSoon(session.pid(), endBound, killBound);
+    desk_.sessionEnded(session.number());
     sessions_.erase(session.number());
     sessionChanged();
 }
@@ -456,33 +489,51 @@ void ClassroomServer::sessionChanged() {
     pushTeacherState();
 }
 
+void ClassroomServer::sessionProgress(GameSession& session, std::string_view message) {
+    desk_.progress(session, message);
+}
+
+bool ClassroomServer::holdsInput(const GameSession& session) const {
+    return desk_.withholds(session.number());
+}
+
 void ClassroomServer::openTeacherFeed(const std::shared_ptr<HttpConnection>& connection,
-                                      Request&& request) {
+                                      Request&& request, bool controller) {
     auto socket = std::make_shared<WebSocket>(connection->takeForWebSocket());
     socket->set_option(
         websocket::stream_base::timeout{std::chrono::seconds(10), options_.idleTimeout, true});
     socket->read_message_max(carrier::maxPageMessage);
     auto shared = std::make_shared<Request>(std::move(request));
     const std::shared_ptr<ConnectionTicket> ticket = connection->ticket();
-    socket->async_accept(*shared, [this, socket, shared, ticket](beast::error_code error) {
-        if (error || ending_) return;
-        auto teacher = std::make_shared<PageLink>(std::move(*socket), false);
-        teacher->keep(ticket);
-        std::weak_ptr<PageLink> weak = teacher;
-        teachers_.push_back(teacher);
-        teacher->start({.message = {},
-                        .closed =
-                            [this, weak](bool) {
-                                std::erase_if(teachers_, [&](const std::shared_ptr<PageLink>& t) {
-                                    return t == weak.lock() || !t->open();
-                                });
-                            },
-                        .drained = {}});
-        teacher->sendLatest(teacherState());
-    });
+    const auto language = shared->find(http::field::accept_language);
+    const Language spoken =
+        language == shared->end()
+            ? Language::Japanese
+            : languageOf(std::string_view(language->value().data(), language->value().size()));
+    socket->async_accept(
+        *shared, [this, socket, shared, ticket, controller, spoken](beast::error_code error) {
+            if (error || ending_) return;
+            auto teacher = std::make_shared<PageLink>(std::move(*socket), false);
+            teacher->keep(ticket);
+            std::weak_ptr<PageLink> weak = teacher;
+            teachers_.push_back({teacher, controller, spoken});
+            teacher->start({.message =
+                                [this, controller, spoken](std::string_view text, bool) {
+                                    // A control from a feed without the token changes nothing.
+                                    desk_.command(text, controller, spoken);
+                                },
+                            .closed =
+                                [this, weak](bool) {
+                                    std::erase_if(teachers_, [&](const TeacherFeed& t) {
+                                        return t.link == weak.lock() || !t.link->open();
+                                    });
+                                },
+                            .drained = {}});
+            teacher->sendLatest(teacherState(controller));
+        });
 }
 
-std::string ClassroomServer::teacherState() const {
+std::string ClassroomServer::teacherState(bool controller) const {
     std::string json = "{\"join\":[";
     const std::vector<std::string> urls = joinUrls();
     for (std::size_t i = 0; i < urls.size(); ++i)
@@ -493,6 +544,7 @@ std::string ClassroomServer::teacherState() const {
     for (const auto& [number, session] : sessions_) {
         const bool isHeld = session->state() == GameSession::State::Held;
         (isHeld ? held : playing) += 1;
+        if (!controller) continue;  // the students' addresses are the teacher's to see
         if (games.size() > 1) games += ",";
         games += "{\"number\":" + std::to_string(number) +
                  ",\"state\":" + jsonString(isHeld ? "held" : "playing") +
@@ -510,22 +562,26 @@ std::string ClassroomServer::teacherState() const {
         json += (i ? "," : "") + std::string("{\"name\":") + jsonString(rows[i].name) +
                 ",\"score\":" + jsonString(rows[i].score) + "}";
     }
-    return json + "]}";
+    return json + "],\"lesson\":" + desk_.json(controller) + "}";
 }
 
 void ClassroomServer::pushTeacherState() {
     if (pushPending_ || ending_ || teachers_.empty()) return;
-    // Changes that come together (a room joining at once) go out as one update.
+    // Changes that come together (a room joining at once, a class answering) go out as one
+    // update at most every teacherPushDelay; a change after a quiet spell goes at once.
     pushPending_ = true;
-    teacherPush_.expires_after(teacherPushDelay);
+    const auto now = std::chrono::steady_clock::now();
+    teacherPush_.expires_at(std::max(now, lastPush_ + teacherPushDelay));
     teacherPush_.async_wait([this](beast::error_code error) {
         pushPending_ = false;
         if (error || ending_) return;
-        const std::string state = teacherState();
+        lastPush_ = std::chrono::steady_clock::now();
+        const std::string watching = teacherState(false);
+        const std::string controlling = teacherState(true);
         // A feed that is behind gets the latest state only; one cut meanwhile leaves the list.
-        const std::vector<std::shared_ptr<PageLink>> feeds = teachers_;
+        const std::vector<TeacherFeed> feeds = teachers_;
         for (const auto& teacher : feeds)
-            teacher->sendLatest(state);
+            teacher.link->sendLatest(teacher.controller ? controlling : watching);
     });
 }
 
@@ -545,9 +601,9 @@ void ClassroomServer::shutdown() {
     for (const auto& [number, session] : sessions_)
         all.push_back(session);
     for (const auto& session : all)
-        session->giveUp("The classroom has ended.");
+        session->giveUp(lessonText("notice.ended", session->language()));
     for (const auto& teacher : teachers_)
-        teacher->finish();
+        teacher.link->finish();
     teachers_.clear();
     reaper_.whenAllGone([this] { finishShutdown(); });
 }

@@ -13,6 +13,7 @@
 #include "classroom/game_process.h"
 #include "classroom/game_session.h"
 #include "classroom/http_connection.h"
+#include "classroom/lesson_desk.h"
 #include "classroom/ranking_watch.h"
 #include "classroom/served_names.h"
 #include "classroom/stall_watch.h"
@@ -46,18 +47,26 @@ class ClassroomServer final : public SessionOwner {
 
     void sessionEnded(GameSession& session) override;
     void sessionChanged() override;
+    void sessionProgress(GameSession& session, std::string_view message) override;
+    bool holdsInput(const GameSession& session) const override;
+
+    // The teacher's token: the one given, or one made at start.
+    const std::string& teacherToken() const { return options_.teacherToken; }
+    const std::string& joinCode() const { return desk_.joinCode(); }
 
   private:
     std::string listened();
     void accept();
     void route(const std::shared_ptr<HttpConnection>& connection, Request&& request);
     void openGame(const std::shared_ptr<HttpConnection>& connection, Request&& request,
-                  const std::string& token);
-    void openTeacherFeed(const std::shared_ptr<HttpConnection>& connection, Request&& request);
-    void startGameFor(const std::shared_ptr<PageLink>& page, const std::string& address);
+                  const std::string& token, const std::string& joinTicket);
+    void openTeacherFeed(const std::shared_ptr<HttpConnection>& connection, Request&& request,
+                         bool controller);
+    std::shared_ptr<GameSession> startGameFor(const std::shared_ptr<PageLink>& page,
+                                              const std::string& address, Language language);
     bool teacherAllowed(const Request& request, const std::string& queryToken) const;
     std::shared_ptr<GameSession> sessionWithToken(const std::string& token) const;
-    std::string teacherState() const;
+    std::string teacherState(bool controller) const;
     void pushTeacherState();
     void endStalled(pid_t pid, const char* why);
     void shutdown();
@@ -78,14 +87,21 @@ class ClassroomServer final : public SessionOwner {
     RankingWatch ranking_;
     StallWatch stalls_;
     std::map<int, std::shared_ptr<GameSession>> sessions_;
-    std::vector<std::shared_ptr<PageLink>> teachers_;
+    struct TeacherFeed {
+        std::shared_ptr<PageLink> link;
+        bool controller = false;  // came with the teacher's token
+        Language language = Language::Japanese;
+    };
+    std::vector<TeacherFeed> teachers_;
     ConnectionLimits connectionLimits_;
     ServedNames names_;
     int nextNumber_ = 1;
     std::string qrSvg_;
     mutable std::optional<std::string> font_;
     bool pushPending_ = false;
+    std::chrono::steady_clock::time_point lastPush_{};
     bool ending_ = false;
+    LessonDesk desk_;
 };
 
 }  // namespace pekemaru::classroom

@@ -42,7 +42,7 @@ void GameSession::attach(std::shared_ptr<PageLink> page) {
     }
     if (page_) {
         const std::shared_ptr<PageLink> old = std::move(page_);
-        old->finish(messageOf(carrier::notice, "This game was opened in another page."));
+        old->finish(messageOf(carrier::notice, lessonText("notice.elsewhere", language_)));
     }
     holdTimer_.cancel();
     page_ = std::move(page);
@@ -106,6 +106,10 @@ void GameSession::readGame() {
 
 void GameSession::fromGame(std::size_t size) {
     const auto type = static_cast<std::uint8_t>(incoming_[0]);
+    if (carrier::toServer(type)) {
+        owner_.sessionProgress(*this, std::string_view(incoming_.data(), size));
+        return;
+    }
     if (!carrier::fromGame(type)) return;  // the server's own types are not the game's to send
     if (type == carrier::lineInput && size >= 2) {
         const bool typing = incoming_[1] != 0;
@@ -122,34 +126,39 @@ void GameSession::fromPage(const std::shared_ptr<PageLink>& page, std::string_vi
     if (page != page_ || state_ == State::Ended) return;
     if (message.size() > carrier::maxPageMessage) {
         ++refused_;
-        giveUp("The page sent a message larger than " + std::to_string(carrier::maxPageMessage) +
-               " bytes.");
+        giveUp(lessonText("notice.tooLarge", language_, {std::to_string(carrier::maxPageMessage)}));
         return;
     }
     const auto type = message.empty() ? 0 : static_cast<std::uint8_t>(message[0]);
     if (!binary || !carrier::fromPage(type)) {
         ++refused_;
-        forgive(50, "The page sent too many messages the game does not take.");
+        forgive(50, "notice.strange");
         return;
     }
+    // Keys held back while a round waits are let go without counting against the page.
+    if (carrier::isInput(type) && owner_.holdsInput(*this)) return;
     const auto now = TokenBucket::Clock::now();
     if (carrier::isInput(type) && !keys_.take(now)) {
         ++keysDropped_;
-        forgive(1, "The page sent keys faster than anyone types.");
+        forgive(1, "notice.tooFast");
         return;
     }
     if (toGame_.size() >= limits_.maxQueuedToGame) {
         ++refused_;
-        forgive(50, "The page sent more than the game could take.");
+        forgive(50, "notice.tooMuch");
         return;
     }
     sendToGame(std::string(message));
 }
 
-bool GameSession::forgive(double cost, const char* why) {
+bool GameSession::forgive(double cost, std::string_view why) {
     if (patience_.spend(TokenBucket::Clock::now(), cost)) return true;
-    giveUp(why);
+    giveUp(lessonText(why, language_));
     return false;
+}
+
+void GameSession::toPage(std::string message) {
+    if (page_ && state_ != State::Ended) page_->send(std::move(message));
 }
 
 void GameSession::pageClosed(const std::shared_ptr<PageLink>& page) {

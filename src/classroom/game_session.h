@@ -12,6 +12,7 @@
 
 #include "classroom/asio.h"
 #include "classroom/key_bucket.h"
+#include "classroom/lesson_texts.h"
 #include "classroom/page_link.h"
 
 namespace pekemaru::classroom {
@@ -23,6 +24,10 @@ class SessionOwner {
   public:
     virtual void sessionEnded(GameSession& session) = 0;
     virtual void sessionChanged() = 0;
+    // A message of the game for the server alone (its progress); never relayed.
+    virtual void sessionProgress(GameSession&, std::string_view) {}
+    // Whether the page's input is kept from the game now.
+    virtual bool holdsInput(const GameSession&) const { return false; }
 
   protected:
     ~SessionOwner() = default;
@@ -59,6 +64,13 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
     // Ends the game: the page gets `why` (a notice), the game's socket is closed.
     void giveUp(const std::string& why);
 
+    // A message of the server to the game, and one to the page when there is one.
+    void toGame(std::string message) { sendToGame(std::move(message)); }
+    void toPage(std::string message);
+    // The language of the page's notices (its browser's).
+    void setLanguage(Language language) { language_ = language; }
+    Language language() const { return language_; }
+
     State state() const { return state_; }
     // Since when the game is in its state (held since its page went, playing since one came).
     std::chrono::steady_clock::time_point since() const { return since_; }
@@ -87,7 +99,7 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
     void closeGame();
     // Counts a misdeed against the page; false when the page has used up its patience
     // and was ended.
-    bool forgive(double cost, const char* why);
+    bool forgive(double cost, std::string_view why);
 
     SessionOwner& owner_;
     SessionLimits limits_;
@@ -111,6 +123,7 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
     std::uint64_t keysDropped_ = 0;
     std::uint64_t refused_ = 0;
     bool typing_ = false;
+    Language language_ = Language::Japanese;
 };
 
 }  // namespace pekemaru::classroom

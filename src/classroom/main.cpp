@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/installation.h"
 #include "classroom/classroom_options.h"
 #include "classroom/classroom_server.h"
 #include "classroom/privileges.h"
@@ -17,6 +18,7 @@
 #include "classroom/refusals.h"
 #include "launch/command_line.h"
 #include "launch/play_folder.h"
+#include "platform/fonts/font_lookup.h"
 
 namespace {
 
@@ -24,7 +26,16 @@ using namespace pekemaru;
 using namespace pekemaru::classroom;
 
 constexpr const char* program = "pekemaru-classroom";
-constexpr const char* fontFile = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+
+// The font the page draws with: the one the window would draw with, as fontconfig finds it.
+// Empty when there is no font file: the page then draws with the browser's own.
+std::filesystem::path pageFont() {
+    for (const std::string& file : platform::japaneseFontCandidates()) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(file, error)) return file;
+    }
+    return {};
+}
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "%s: %s\n", program, why.c_str());
@@ -36,14 +47,18 @@ void tellTheRoom(const ClassroomServer& server, const std::string& folder) {
     std::printf("%s: playing in %s\nStudents open:\n", program, folder.c_str());
     for (const std::string& url : urls)
         std::printf("  %s\n", url.c_str());
-    std::printf("The teacher's view: %steacher\n", urls.front().c_str());
+    const std::string join = urls.front() + "join?code=" + server.joinCode();
+    std::printf("Join code: %s (%s)\n", server.joinCode().c_str(), join.c_str());
+    std::printf("The projector's view: %steacher\n", urls.front().c_str());
+    // As notebook servers do: the address with the token, for the teacher alone.
+    std::printf("The teacher's view: %steacher?token=%s\n", urls.front().c_str(),
+                server.teacherToken().c_str());
     if (urls != server.listenUrls()) {
         std::printf("The proxy in front passes requests to:\n");
         for (const std::string& url : server.listenUrls())
             std::printf("  %s\n", url.c_str());
     }
-    std::fputs(qrForTerminal(makeQrCode(urls.front()), ::isatty(STDOUT_FILENO) != 0).c_str(),
-               stdout);
+    std::fputs(qrForTerminal(makeQrCode(join), ::isatty(STDOUT_FILENO) != 0).c_str(), stdout);
     std::printf("Ctrl+C ends the classroom and every game.\n");
     std::fflush(stdout);
 }
@@ -81,7 +96,7 @@ int main(int argc, char** argv) {
     if (!std::filesystem::is_directory(folder, error)) {
         return fail(notAFolder(options.folder, error ? error.value() : ENOTDIR));
     }
-    const std::filesystem::path executable = launch::runningExecutable();
+    const std::filesystem::path& executable = installation::programFile();
     GameLaunch launch;
     launch.program = options.gameProgram.empty()
                          ? (executable.parent_path() / "pekemaru").string()
@@ -102,7 +117,7 @@ int main(int argc, char** argv) {
     if (files.page.count("/index.html") == 0) {
         return fail("the classroom's page is not installed beside " + executable.string());
     }
-    files.font = fontFile;
+    files.font = pageFont();
 
     // A broken connection is an error of that connection's writes, never a signal.
     ::signal(SIGPIPE, SIG_IGN);

@@ -25,6 +25,7 @@ struct FileChannel {
     std::uint64_t position = 0;  // offset of the next byte to read or write
     std::uint64_t column = 0;    // bytes printed since the last line end of a separator
     std::uint16_t width = 0;     // print line width; 0 is unlimited, and nothing sets it
+    bool lineEnded = false;      // the last line read ended with its line end, not the file's end
 };
 
 }  // namespace pekemaru

@@ -77,8 +77,10 @@ void lockForShare(int fd, FileMode mode, ShareMode share) {
     int operation = exclusive ? LOCK_EX : LOCK_SH;
     if (::flock(fd, operation | LOCK_NB) == 0) return;
     // A file system whose locks fail for every file (a network mount without its lock
-    // service) shares the file unguarded rather than not at all.
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return;
+    // service, or one whose flock is carried by byte-range locks that refuse some opens
+    // with EBADF, although the descriptor was just opened) shares the file unguarded
+    // rather than not at all.
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EBADF) return;
     raise(fileSystemError(errno, false));
 }
 
@@ -186,7 +188,13 @@ void FileTable::openChannel(std::string_view name, FileMode mode, ShareMode shar
         if (createNew) flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
         Descriptor fd =
             openPlainFile(file.path, flags, mode != FileMode::Input, info, createNew ? 0644 : 0666);
-        lockForShare(fd.get(), mode, share);
+        // A file this open made is not left behind when the open fails after all.
+        try {
+            lockForShare(fd.get(), mode, share);
+        } catch (const RunError&) {
+            if (createNew) ::unlink(file.path.c_str());
+            throw;
+        }
         opened.device = static_cast<std::uint64_t>(info.st_dev);
         opened.inode = static_cast<std::uint64_t>(info.st_ino);
         opened.size = static_cast<std::uint64_t>(info.st_size);

@@ -104,6 +104,7 @@ void FileTable::takeLine(int number, std::string* text) {
     if (file.position >= file.size) raise(errc::readPastEnd);
 
     ChunkReader reader(file);
+    file.lineEnded = false;
     try {
         for (std::string_view bytes = reader.available(); !bytes.empty();
              bytes = reader.available()) {
@@ -121,6 +122,7 @@ void FileTable::takeLine(int number, std::string* text) {
                 // when it comes in the next chunk.
                 std::string_view after = reader.available();
                 if (!after.empty() && after.front() == lineFeed) reader.consume(1);
+                file.lineEnded = true;
                 break;
             }
             if (byte == endOfFileMarker) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -82,12 +83,14 @@ struct CloseDirectory {
 // complete, or removed.
 bool copyFile(const std::string& from, const std::string& to, int& error) {
     const Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (in.get() < 0) {
+    struct stat source {};
+    if (in.get() < 0 || ::fstat(in.get(), &source) != 0) {
         error = errno;
         return false;
     }
-    const Descriptor out(
-        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    // The copy is readable by no one who could not read the file.
+    const Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                source.st_mode & 0666));
     if (out.get() < 0) {
         error = errno;
         return false;
@@ -210,6 +213,32 @@ std::string keepDamagedCopy(std::string_view name, std::string_view stem) {
             if (error == EEXIST) continue;
         }
         raise(fileSystemError(error, true));
+    }
+}
+
+bool standsForNoFile(std::string_view name) {
+    const ResolvedName file = resolveName(name);
+    struct stat info {};
+    if (!file.exists || ::lstat(file.path.c_str(), &info) != 0) return false;
+    if (S_ISLNK(info.st_mode) && ::stat(file.path.c_str(), &info) != 0) return false;
+    return !S_ISREG(info.st_mode);
+}
+
+std::string moveFolderAside(std::string_view name, std::string_view stem) {
+    const ResolvedName folder = resolveName(name);
+    struct stat info {};
+    if (!folder.exists || ::lstat(folder.path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return {};
+    for (int n = 1;; ++n) {
+        const std::string backup =
+            std::string(stem) + "-" + std::to_string(n) + std::string(backupExtension);
+        if (resolveName(backup).exists) continue;
+        // Never over a name that turned up meanwhile (an empty folder would be replaced).
+        if (::renameat2(AT_FDCWD, folder.path.c_str(), AT_FDCWD, backup.c_str(),
+                        RENAME_NOREPLACE) == 0) {
+            return backup;
+        }
+        if (errno != EEXIST) raise(fileSystemError(errno, true));
     }
 }
 

@@ -41,6 +41,15 @@ void removeTemporaryLeftovers(std::string_view stem, bool exclusive);
 // Gives that name; raises the file system's error when no copy can be made.
 std::string keepDamagedCopy(std::string_view name, std::string_view stem);
 
+// Whether `name` is there as something other than a plain file that could be read: a
+// folder, a named pipe, a device, or a link to one of those.
+bool standsForNoFile(std::string_view name);
+
+// Moves a folder at `name` (not a link to one) whole to the first "<stem>-<n>.BAD" that no
+// file holds, so that a file can take the name; gives that name, or nothing when `name` is
+// no folder. Raises the file system's error when it cannot be moved.
+std::string moveFolderAside(std::string_view name, std::string_view stem);
+
 // Which file a name stands for now, to see whether another program replaced it.
 struct FileIdentity {
     bool exists = false;

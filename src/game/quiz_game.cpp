@@ -91,8 +91,10 @@ PendingTemporary::~PendingTemporary() {
     }
 }
 
+// The lock is taken the moment its holder lets go; the wait looks at the program's events
+// now and then, so that a break or a closed window still ends a game that waits long.
 void QuizGame::takeFolderLock(FolderLock& lock) {
-    while (!lock.tryTake())
+    while (!lock.take(std::chrono::milliseconds(100)))
         console_.wait(1);
 }
 

@@ -125,6 +125,13 @@ class QuizGame {
     void enterRanking();
     void showRanking();
     void readRanking(const RankingReadLines& lines);
+    // Reads the ranking as readRanking does. Where RANK.DAT has gone, has been damaged or
+    // has become something that is no file (a folder, a named pipe, a device), the rows
+    // `known` still count, with those of a damaged file that read whole: its bytes are kept,
+    // a folder is moved aside, and `copy` names where. A file that is there and cannot be
+    // read raises its error.
+    void readRankingOrRecover(const RankingReadLines& lines, const std::vector<RankRow>& known,
+                              std::string& copy);
     // Writes rows 1 to 10 as the new RANK.DAT: the loop head on `loop`, name and score on
     // the next two lines, the loop's end on the third, the close on `close`.
     void writeRanking(const std::string& temporary, std::uint16_t loop, std::uint16_t close);
@@ -169,6 +176,10 @@ class QuizGame {
     bool rankOpened_ = false;
     FileIdentity rankSeen_;
     std::uint64_t rankBytes_ = 0;
+    // The rows of the last reading that read RANK.DAT whole.
+    std::vector<RankRow> rowsRead_;
+    // The score told a place was outranked before it was written: the ranking says so.
+    bool outranked_ = false;
 };
 
 }  // namespace pekemaru

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "base/run_error.h"
 #include "files/file_table.h"
 #include "files/number_parse.h"
@@ -41,6 +43,28 @@ void QuizGame::readRanking(const RankingReadLines& lines) {
     }
     line(lines.close);
     files.closeAll();
+    rowsRead_ = rankRows();
+}
+
+void QuizGame::readRankingOrRecover(const RankingReadLines& lines,
+                                    const std::vector<RankRow>& known, std::string& copy) {
+    FileTable& files = services_.files;
+    try {
+        readRanking(lines);
+        return;
+    } catch (const RunError& error) {
+        files.closeAll();
+        const bool recoverable = rankOpened_ ? error.number != errc::deviceFailure
+                                             : error.number == errc::fileNotFound ||
+                                                   (error.number == errc::accessDenied &&
+                                                    standsForNoFile(texts::rankFile));
+        if (!recoverable) throw;
+    }
+    std::string kept;
+    std::vector<RankRow> found = keepDamagedRanking(kept);
+    if (kept.empty()) kept = moveFolderAside(texts::rankFile, texts::rankStem);
+    if (!kept.empty()) copy = kept;
+    setRankRows(mergeRankRows(known, found, RankingRows));
 }
 
 // Rows 1 to 10 to the temporary file open on the ranking's channel, which then takes the
@@ -196,7 +220,10 @@ void QuizGame::enterRanking() {
     FileTable& files = services_.files;
     RankingTable& ranking = state_.ranking;
     const float finalScore = state_.board.finalScore;
-    readRanking({179, 180, 181, 0, 182, 183});
+    // A file damaged or removed since the title loses nothing: the rows read there still
+    // count, with those of the damaged file that read whole.
+    std::string copy;
+    readRankingOrRecover({179, 180, 181, 0, 182, 183}, rowsRead_, copy);
     const std::vector<RankRow> firstRows = rankRows();
     int place = findPlace(finalScore);
     line(190);
@@ -221,17 +248,8 @@ void QuizGame::enterRanking() {
     // read before the name still count, with those of the damaged file that read whole.
     FolderLock lock;
     takeFolderLock(lock);
-    std::string copy;
-    try {
-        readRanking({179, 180, 181, 0, 182, 183});
-    } catch (const RunError& error) {
-        files.closeAll();
-        if (rankOpened_ ? error.number == errc::deviceFailure
-                        : error.number != errc::fileNotFound) {
-            throw;
-        }
-        setRankRows(mergeRankRows(firstRows, keepDamagedRanking(copy), RankingRows));
-    }
+    readRankingOrRecover({179, 180, 181, 0, 182, 183}, firstRows, copy);
+    const int toldPlace = place;
     place = findPlace(finalScore);
     makeRoom(place);
     line(198);
@@ -242,6 +260,9 @@ void QuizGame::enterRanking() {
     files.closeAll();
     rewriteRanking(lock, copy, 200, 201, 202, 206);
     lock.release();
+    // A player told a place whose score other games' rows outranked meanwhile is told on
+    // the ranking screen that it is out of the ranking after all.
+    outranked_ = toldPlace < ScratchRankRow && place == ScratchRankRow;
     line(207);
 }
 
@@ -279,6 +300,10 @@ void QuizGame::showRanking() {
         print({item(static_cast<float>(k)), item(texts::rankDot), item(ranking.names.at(k)),
                item(texts::rankGap), item(ranking.scores.at(k))});
         line(217);
+    }
+    if (std::exchange(outranked_, false)) {
+        print({});
+        print({item(texts::notRanked)});
     }
     drainKeys(218);
     waitForKey(219);

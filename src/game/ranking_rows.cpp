@@ -37,6 +37,8 @@ std::vector<RankRow> readWholeRankRows(FileTable& files, std::string_view name, 
             const bool nameRead = readWholeLine(files, channel, row.name);
             if (files.atEnd(channel)) break;  // a name without its score line
             if (!readWholeLine(files, channel, score) || !nameRead) continue;
+            // A score line cut by the file's end may have lost digits: no row.
+            if (!files.channel(channel).lineEnded) break;
             try {
                 row.score = storeSingle(parseNumber(score).value);
             } catch (const RunError& error) {

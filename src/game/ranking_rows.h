@@ -18,8 +18,9 @@ struct RankRow {
 // The rows of a damaged ranking file that read whole, in file order, wherever the bad ones
 // are: the file's two lines per row are read as the game reads them, and a row whose name
 // or score line is refused (too long, a score past the range of a Single) is passed over,
-// the rows behind it read on. The reading ends with the file or after the tenth row.
-// Opens `name` on `channel`, which is closed again; errors of the open are raised.
+// the rows behind it read on; a score line that the file's end cuts off is no row. The reading ends
+// with the file or after the tenth row. Opens `name` on `channel`, which is closed again; errors of
+// the open are raised.
 std::vector<RankRow> readWholeRankRows(FileTable& files, std::string_view name, int channel,
                                        int rows);
 

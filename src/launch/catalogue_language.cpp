@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/installation.h"
+
 namespace pekemaru::launch {
 
 namespace {
@@ -29,10 +31,9 @@ std::string messagesLocale() {
 }
 
 std::string catalogueFolder() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "/usr/share/locale";
-    return (program.parent_path().parent_path() / "share" / "locale").string();
+    const std::filesystem::path& program = installation::programFile();
+    if (program.empty()) return "/usr/share/locale";
+    return installation::catalogueFolder(program).string();
 }
 
 }  // namespace

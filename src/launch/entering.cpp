@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/installation.h"
 #include "launch/command_line.h"
 #include "launch/file_copy.h"
 #include "launch/play_folder.h"
@@ -46,7 +47,7 @@ Entered enterUserFolder(std::string_view program) {
                     "cannot create the play folder " + quoted(*folder) + ": " + error.message(),
                     exitFailure);
     }
-    const fs::path executable = runningExecutable();
+    const fs::path& executable = installation::programFile();
     if (!needsSetUp(*folder)) {
         // Ready from an earlier start, which may have been killed just after its last copy.
         removeAbandonedCopies(*folder);
@@ -56,7 +57,7 @@ Entered enterUserFolder(std::string_view program) {
             entered.notes.push_back(std::move(line));
     } else {
         std::string looked;
-        for (const fs::path& candidate : dataFolderCandidates(executable))
+        for (const fs::path& candidate : installation::dataFolderCandidates(executable))
             looked += (looked.empty() ? "" : " or ") + quoted(candidate);
         entered.notes.push_back("the game's data (sample set, sounds) was not found in " + looked +
                                 ": the play folder got none of it");

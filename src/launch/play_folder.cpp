@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/installation.h"
 #include "files/name_resolution.h"
 #include "launch/file_copy.h"
 
@@ -41,20 +42,9 @@ bool needsSetUp(const fs::path& folder) {
     return !fs::is_directory(folder, error) || !folderHolds(folder, "FILENAME.DAT");
 }
 
-fs::path runningExecutable() {
-    std::error_code error;
-    fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : executable;
-}
-
-std::vector<fs::path> dataFolderCandidates(const fs::path& executable) {
-    const fs::path prefix = executable.parent_path().parent_path();
-    return {prefix / "share" / "games" / "pekemaru", prefix / "share" / "pekemaru"};
-}
-
 std::optional<fs::path> installedDataFolder(const fs::path& executable) {
     if (executable.empty()) return std::nullopt;
-    for (const fs::path& candidate : dataFolderCandidates(executable)) {
+    for (const fs::path& candidate : installation::dataFolderCandidates(executable)) {
         std::error_code error;
         if (fs::is_directory(candidate, error)) return candidate;
     }

@@ -9,15 +9,8 @@
 // Where the game plays and where its installed data lies.
 namespace pekemaru::launch {
 
-// The running program's file, as the system reports it; empty when it cannot be told.
-std::filesystem::path runningExecutable();
-
-// The folders where data installed with `executable` may lie, in the order they are
-// looked at: <prefix>/share/games/pekemaru for a program in <prefix>/games (or
-// <prefix>/bin), then share/pekemaru beside bin/ as in the build tree.
-std::vector<std::filesystem::path> dataFolderCandidates(const std::filesystem::path& executable);
-
-// The first candidate that is a folder; nullopt when there is none.
+// The first of installation::dataFolderCandidates that is a folder; nullopt when there is
+// none.
 std::optional<std::filesystem::path> installedDataFolder(const std::filesystem::path& executable);
 
 // The per-user play folder: $XDG_DATA_HOME/pekemaru, or $HOME/.local/share/pekemaru when

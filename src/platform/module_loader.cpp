@@ -3,9 +3,12 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <system_error>
+#include <vector>
 
+#include "base/installation.h"
 #include "platform/module_abi.h"
 
 namespace pekemaru::platform {
@@ -24,18 +27,11 @@ std::string dlopenFailure() {
     return text != nullptr ? text : "unknown error";
 }
 
-fs::path ownExecutable() {
-    std::error_code error;
-    fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : executable;
-}
-
 Loaded load(const std::string& what, const std::string& file, const std::string& entry) {
     const std::string name = "the " + what + " module";
-    const fs::path executable = ownExecutable();
-    if (executable.empty())
-        return {nullptr, name + " cannot be found: /proc/self/exe is unreadable"};
-    const std::vector<fs::path> folders = moduleFolderCandidates(executable);
+    const fs::path& program = installation::programFile();
+    if (program.empty()) return {nullptr, name + " cannot be found: /proc/self/exe is unreadable"};
+    const std::vector<fs::path> folders = installation::moduleFolderCandidates(program);
     fs::path path;
     for (const fs::path& folder : folders) {
         std::error_code error;
@@ -74,11 +70,6 @@ Loaded load(const std::string& what, const std::string& file, const std::string&
 }
 
 }  // namespace
-
-std::vector<fs::path> moduleFolderCandidates(const fs::path& executable) {
-    const fs::path prefix = executable.parent_path().parent_path();
-    return {prefix / "lib" / "games" / "pekemaru", prefix / "lib" / "pekemaru"};
-}
 
 const void* loadModule(const std::string& what, const std::string& file, const std::string& entry,
                        std::string& failure) {

@@ -1,7 +1,7 @@
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
 
+#include "base/installation.h"
 #include "platform/codepage/cp932.h"
 #include "platform/loaded_modules.h"
 #include "platform/open_platform.h"
@@ -25,12 +25,8 @@ std::string programTitle(const char* argv0) {
         std::string title = baseName(argv0);
         if (!title.empty()) return title;
     }
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        std::string title = baseName(executable.string());
-        if (!title.empty()) return title;
-    }
+    std::string title = baseName(installation::programFile().string());
+    if (!title.empty()) return title;
     return "pekemaru";
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "base/installation.h"
 #include "base/text.h"
 
 namespace pekemaru {
@@ -104,12 +105,9 @@ ErrorTextProvider ErrorTextProvider::load(const std::string& path) {
 }
 
 std::string ErrorTextProvider::installedCatalogPath() {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    return (executable.parent_path().parent_path() / "share" / "locale" / "ja" / "LC_MESSAGES" /
-            "pekemaru.mo")
-        .string();
+    const std::filesystem::path& program = installation::programFile();
+    if (program.empty()) return {};
+    return (installation::catalogueFolder(program) / "ja" / "LC_MESSAGES" / "pekemaru.mo").string();
 }
 
 std::string_view ErrorTextProvider::text(ErrorNumber number) const {

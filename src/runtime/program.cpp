@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <new>
-#include <system_error>
 
+#include "base/installation.h"
 #include "base/run_signals.h"
 #include "console/console.h"
 #include "files/file_table.h"
@@ -52,10 +52,9 @@ void endSequence(platform::Platform& platform, Console& console, FileTable& file
 }  // namespace
 
 std::string programBaseName() {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || executable.filename().empty()) return "pekemaru";
-    return executable.filename().string();
+    const std::filesystem::path& program = installation::programFile();
+    if (program.filename().empty()) return "pekemaru";
+    return program.filename().string();
 }
 
 int runProgram(platform::Platform& platform, const std::function<void(Services&)>& game,
@@ -67,12 +66,12 @@ int runProgram(platform::Platform& platform, const std::function<void(Services&)
     try {
         console.open();
     } catch (const RunError& error) {
-        reportStartupFailure(&platform, dialogTitle, StartupFailure::Other,
+        reportStartupFailure(platform, dialogTitle, StartupFailure::Other,
                              name + ": cannot start: the console cannot be prepared (error " +
                                  std::to_string(error.number) + ")");
         return 0;
     } catch (const std::bad_alloc&) {
-        reportStartupFailure(&platform, dialogTitle, StartupFailure::OutOfMemory,
+        reportStartupFailure(platform, dialogTitle, StartupFailure::OutOfMemory,
                              name + ": cannot start: out of memory");
         return 0;
     }

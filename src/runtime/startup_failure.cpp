@@ -3,30 +3,40 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/open_platform.h"
 #include "runtime/texts.h"
 
 namespace pekemaru {
 
-void reportStartupFailure(platform::Platform* platform, std::string_view title, StartupFailure kind,
+namespace {
+
+std::string_view textOf(StartupFailure kind) {
+    return kind == StartupFailure::WindowKind ? runtime_texts::cannotOpenWindow
+                                              : runtime_texts::outOfMemory;
+}
+
+void tellReason(std::string_view reason) {
+    if (reason.empty()) return;
+    const std::string line = std::string(reason) + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace
+
+void reportStartupFailure(platform::Platform& platform, std::string_view title, StartupFailure kind,
                           std::string_view reason) {
-    const std::string_view text = kind == StartupFailure::WindowKind
-                                      ? runtime_texts::cannotOpenWindow
-                                      : runtime_texts::outOfMemory;
-    if (platform == nullptr && kind == StartupFailure::Other && !reason.empty()) {
+    platform.showMessage(title, textOf(kind));
+    tellReason(reason);
+}
+
+void reportStartupFailure(const StartupMessages& messages, std::string_view title,
+                          StartupFailure kind, std::string_view reason) {
+    if (kind == StartupFailure::Other && !reason.empty()) {
         // A display without a surface, a missing font or terminal is no lack of memory.
-        pekemaru::platform::showStartupReason(title, reason);
+        messages.reason(title, reason);
         return;
     }
-    if (platform != nullptr) {
-        platform->showMessage(title, text);
-    } else {
-        pekemaru::platform::showStartupMessage(title, text);
-    }
-    if (!reason.empty()) {
-        const std::string line = std::string(reason) + "\n";
-        std::fputs(line.c_str(), stderr);
-    }
+    messages.text(title, textOf(kind));
+    tellReason(reason);
 }
 
 }  // namespace pekemaru

@@ -214,7 +214,8 @@ class Browser(unittest.TestCase):
         self.assertEqual(after["rows"][7], before["rows"][7])
         self.assertEqual(after["rows"][17:21], before["rows"][17:21])  # the score panel
         # The same game, not a second one.
-        with urllib.request.urlopen(self.server.base + "/teacher/state", timeout=BOUND) as r:
+        with urllib.request.urlopen(self.server.base + "/teacher/state?token=" +
+                                    self.server.teacher_token, timeout=BOUND) as r:
             self.assertEqual(len(json.loads(r.read())["games"]), 1)
         player.answer_question(3, after)
         player.question(4)

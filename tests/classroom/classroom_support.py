@@ -37,7 +37,20 @@ GAME_ENDED = protocol.GAME_ENDED
 # The stand-in game's own answers (tests/classroom/fake_game.cpp).
 FAKE_SPAMMED, FAKE_PAGE_GONE, FAKE_PAGE_MESSAGE = 0x1A, 0x1B, 0x1C
 FAKE_REDRAW, FAKE_INPUT, FAKE_LARGEST = 0x1D, 0x1E, 0x1F
-BOUND = 20.0  # seconds any awaited state may take before the test fails
+FAKE_NAME, FAKE_ROUND = 0x18, 0x19  # the line typed at its name prompt; a RoundStart taken
+
+
+def _time_scale():
+    """PEKEMARU_TEST_TIME_SCALE, which ./test raises on a loaded machine (1 when unset)."""
+    try:
+        scale = float(os.environ.get("PEKEMARU_TEST_TIME_SCALE", "1"))
+    except ValueError:
+        return 1.0
+    return scale if 1.0 <= scale <= 100.0 else 1.0
+
+
+# Seconds any awaited state may take before the test fails.
+BOUND = 20.0 * _time_scale()
 
 
 def unreachable_by_others(path):
@@ -73,16 +86,24 @@ class Server:
                                         preexec_fn=limit if open_files else None)
         self.output = []
         self.port = None
+        self.teacher_token = None
+        self.join_code = None
         deadline = time.monotonic() + BOUND
-        while self.port is None and time.monotonic() < deadline:
+        while self.teacher_token is None and time.monotonic() < deadline:
             line = self.process.stdout.readline()
             if not line:
                 break
             self.output.append(line)
             found = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
-            if found:
+            if found and self.port is None:
                 self.port = int(found.group(1))
-        if self.port is None:
+            code = re.search(r"^Join code: (\d+) ", line)
+            if code:
+                self.join_code = code.group(1)
+            token = re.search(r"/teacher\?token=(\S+)$", line)
+            if token:
+                self.teacher_token = token.group(1)
+        if self.port is None or self.teacher_token is None:
             self.process.kill()
             raise RuntimeError("the server did not say its address: " + "".join(self.output))
         self.base = f"http://127.0.0.1:{self.port}"

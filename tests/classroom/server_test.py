@@ -83,8 +83,11 @@ def write_ranking(folder, names):
     os.rename(temporary, os.path.join(folder, "RANK.DAT"))
 
 
-def teacher_state(server, headers=None):
-    response, body = get(server, "/teacher/state", headers)
+def teacher_state(server, headers=None, path=None):
+    """The teacher's view of the state, with the token unless told otherwise."""
+    if path is None:
+        path = "/teacher/state" + ("" if headers else "?token=" + server.teacher_token)
+    response, body = get(server, path, headers)
     assert response.status == 200, response.status
     return json.loads(body)
 
@@ -300,25 +303,18 @@ class Limits(unittest.TestCase):
                 sent = 300  # as fast as the client can: far more than 50 a second
                 for _ in range(sent):
                     await page.send(protocol.CHARACTERS, b"r")
-                dropped = lambda: teacher_state(server)["games"][0]["keysDropped"]
-                # Until the server has taken every key, relayed (echoed) or dropped. The
-                # keys still queued when an echo is awaited may all be dropped, so no wait
-                # for an echo is longer than a short look.
-                echoes = 0
-                deadline = time.monotonic() + BOUND
-                while echoes + dropped() < sent:
-                    self.assertLess(time.monotonic(), deadline, "the keys were not all taken")
-                    try:
-                        message = await asyncio.wait_for(page.socket.recv(), 0.05)
-                    except asyncio.TimeoutError:
-                        continue
-                    echoes += message[0] == FAKE_INPUT
-                self.assertGreater(dropped(), 0)
-                self.assertEqual(echoes + dropped(), sent)
-                # The flood emptied the key bucket, which gains a key every 20 ms: a key sent
-                # at once could be dropped too.
-                await asyncio.sleep(0.1)
-                self.assertEqual(await echo(page, "still open"), "still open")
+                # A page message after the keys, never rate-limited: by its echo the server
+                # has taken every key before it and the game has echoed those it got.
+                await page.send(protocol.SIZE, b"\x00\x04\x00\x03\x64\x00")
+                _, seen = await page.receive_type(FAKE_PAGE_MESSAGE)
+                echoes = sum(m[0] == FAKE_INPUT for m in seen)
+                dropped = teacher_state(server)["games"][0]["keysDropped"]
+                self.assertGreater(dropped, 0)
+                self.assertEqual(echoes + dropped, sent)
+                # Still open (a key now could be dropped too: the bucket is empty).
+                await page.send(protocol.SIZE, b"\x00\x05\x00\x03\x64\x00")
+                message, _ = await page.receive_type(FAKE_PAGE_MESSAGE)
+                self.assertEqual(message[2:4], b"\x00\x05")
         run(body())
         run(body())
 
@@ -626,27 +622,40 @@ class Paths(unittest.TestCase):
 
 
 class Teacher(unittest.TestCase):
-    def test_the_token_guards_the_teachers_view(self):
-        with Server(SERVER, FAKE, ["--teacher-token", "s3cret"]) as server:
-            for path in ["/teacher", "/teacher/state", "/teacher/qr.svg", "/teacher?token=wrong",
-                         "/teacher?token=s3cre", "/teacher?token=s3cret0"]:
-                with self.subTest(path=path):
-                    self.assertEqual(get(server, path)[0].status, 403)
-            response, _ = get(server, "/teacher?token=s3cret")
-            self.assertEqual(response.status, 200)
-            cookie = response.getheader("Set-Cookie").split(";")[0]
-            self.assertEqual(teacher_state(server, {"Cookie": cookie})["running"], 0)
-            self.assertEqual(get(server, "/")[0].status, 200)  # the students' page stays open
-
-            async def feed():
+    def test_watching_is_open_and_the_games_need_the_token(self):
+        async def body():
+            with Server(SERVER, FAKE, ["--teacher-token", "s3cret"]) as server:
+                self.assertEqual(server.teacher_token, "s3cret")
+                for path in ["/teacher", "/teacher/state", "/teacher/qr.svg",
+                             "/teacher?token=wrong"]:
+                    with self.subTest(path=path):
+                        response, _ = get(server, path)
+                        self.assertEqual(response.status, 200)
+                        self.assertIsNone(response.getheader("Set-Cookie"))
+                page = await open_game(server)
+                for token in ["", "wrong", "s3cre", "s3cret0"]:
+                    with self.subTest(token=token):
+                        state = teacher_state(server, path="/teacher/state?token=" + token)
+                        self.assertEqual((state["running"], state["games"]), (1, []))
+                        self.assertFalse(state["lesson"]["controller"])
+                response, _ = get(server, "/teacher?token=s3cret")
+                self.assertEqual(response.status, 200)
+                cookie = response.getheader("Set-Cookie").split(";")[0]
+                state = teacher_state(server, {"Cookie": cookie})
+                self.assertEqual(state["games"][0]["address"], "127.0.0.1")
+                self.assertTrue(state["lesson"]["controller"])
+                self.assertEqual(get(server, "/")[0].status, 200)  # the students' page is open
                 url = f"ws://127.0.0.1:{server.port}/teacher/ws"
-                with self.assertRaises(websockets.InvalidStatusCode):
-                    await websockets.connect(url, origin=server.base, open_timeout=BOUND)
+                async with websockets.connect(url, origin=server.base,
+                                              open_timeout=BOUND) as watcher:
+                    state = json.loads(await asyncio.wait_for(watcher.recv(), BOUND))
+                    self.assertEqual(state["games"], [])
                 async with websockets.connect(url, origin=server.base, open_timeout=BOUND,
                                               extra_headers={"Cookie": cookie}) as teacher:
                     state = json.loads(await asyncio.wait_for(teacher.recv(), BOUND))
-                    self.assertEqual(state["running"], 0)
-            run(feed())
+                    self.assertEqual(len(state["games"]), 1)
+                await page.close()
+        run(body())
 
     def test_behind_an_https_proxy_the_token_is_taken_over_tls_only(self):
         with Server(SERVER, FAKE, ["--teacher-token", "s3cret",
@@ -670,7 +679,7 @@ class Teacher(unittest.TestCase):
         async def body():
             with Server(SERVER, FAKE) as server:
                 write_ranking(server.folder, [("ぴよたろう", 0)] * 10)
-                url = f"ws://127.0.0.1:{server.port}/teacher/ws"
+                url = f"ws://127.0.0.1:{server.port}/teacher/ws?token={server.teacher_token}"
                 async with websockets.connect(url, origin=server.base, open_timeout=BOUND) as teacher:
                     async def next_state(check):
                         while True:

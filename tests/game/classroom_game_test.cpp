@@ -14,6 +14,12 @@ using platform::AnswerOutcome;
 using platform::GameScreen;
 using platform::RoundDraw;
 
+HeadlessPlatform::Options keepingProgress() {
+    HeadlessPlatform::Options options;
+    options.keepProgress = true;
+    return options;
+}
+
 // The screens told by their numbers, with runs of the same screen in a row told once.
 std::string screensTold(const HeadlessPlatform& screen) {
     std::string told;
@@ -32,7 +38,7 @@ TEST(ClassroomGame, AWholeGameTellsEveryStepWithItsNumbers) {
     writeQuestionSet("QUIZ", rows);
     writeSetName("QUIZ");
 
-    HeadlessPlatform screen;
+    HeadlessPlatform screen(keepingProgress());
     screen.setLocalTime({10, 20, 30});
     Player player;
     player.when("opening", openingShown, [](HeadlessPlatform&) {});
@@ -135,7 +141,7 @@ std::vector<std::string> questionsAsked(const HeadlessPlatform& screen) {
 std::vector<std::vector<std::string>> playGames(const std::vector<QuestionRow>& rows,
                                                 platform::TimeOfDay time, int games,
                                                 std::optional<RoundDraw> draw) {
-    HeadlessPlatform screen;
+    HeadlessPlatform screen(keepingProgress());
     screen.setLocalTime(time);
     Player player;
     std::vector<std::size_t> starts;

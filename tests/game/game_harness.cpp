@@ -257,6 +257,7 @@ void addGame(Player& player, const GamePlan& plan,
                 const std::string right = found == answers.end() ? "1" : found->second;
                 std::string key = right;
                 if (!plan.answerRight(n)) key = right == "1" ? "2" : "1";
+                if (n == 15) plan.beforeLastAnswer();
                 p.typeText(key);
             });
     }
@@ -275,6 +276,7 @@ void addGame(Player& player, const GamePlan& plan,
                         before();
                         p.typeText(name + "\r");
                     });
+        plan.afterName(player);
     }
     player.whenRepeating("ranking", rankingShown, [&record](HeadlessPlatform& p) {
         record.ranking.clear();

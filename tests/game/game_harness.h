@@ -124,6 +124,9 @@ struct GamePlan {
     bool placed = true;                        // whether the name prompt comes
     std::string name = "TESTER";               // typed at the name prompt, then Enter
     std::function<void()> beforeName = [] {};  // runs when the name prompt shows
+    std::function<void()> beforeLastAnswer = [] {};  // runs when question 15 waits
+    // Adds the steps of screens that come between the name and the ranking.
+    std::function<void(Player&)> afterName = [](Player&) {};
 };
 
 // What the player saw during one game.

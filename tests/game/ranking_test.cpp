@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "child_process.h"
 #include "game_fixture.h"
@@ -160,6 +161,7 @@ struct DamageCase {
     std::string bytes;          // RANK.DAT at the start
     std::vector<RankRow> kept;  // rows read whole, kept in front of the default rows
     bool linked = false;        // RANK.DAT is a symbolic link to a file elsewhere
+    mode_t mode = 0644;         // the permissions of the damaged file
 };
 void PrintTo(const DamageCase& c, std::ostream* out) {
     *out << c.label;
@@ -173,13 +175,13 @@ class DamagedRankingTest : public RankingTest, public ::testing::WithParamInterf
 // linked to is left as it was, and the copy holds its bytes, not a link.
 TEST_P(DamagedRankingTest, TheProgramStartsKeepsTheRowsItCouldReadAndTheDamagedBytes) {
     const DamageCase& c = GetParam();
+    const std::string damaged = c.linked ? "elsewhere/RANK.DAT" : "RANK.DAT";
     if (c.linked) {
         fs::create_directory("elsewhere");
-        writeFile("elsewhere/RANK.DAT", c.bytes);
-        fs::create_symlink("elsewhere/RANK.DAT", "RANK.DAT");
-    } else {
-        writeFile("RANK.DAT", c.bytes);
+        fs::create_symlink(damaged, "RANK.DAT");
     }
+    writeFile(damaged, c.bytes);
+    ASSERT_EQ(chmod(damaged.c_str(), c.mode), 0);
     writeFile("RANK.NEW", "left behind by an ended program");
     writeFile("RANK-1.BAD", "an earlier copy");
     player.when("title", titleShown, [](HeadlessPlatform&) {});
@@ -203,6 +205,10 @@ TEST_P(DamagedRankingTest, TheProgramStartsKeepsTheRowsItCouldReadAndTheDamagedB
     if (c.linked) {
         EXPECT_TRUE(readFile("elsewhere/RANK.DAT") == c.bytes);
     }
+    // The copy is no more readable than the file whose bytes it keeps.
+    struct stat copy {};
+    ASSERT_EQ(stat("RANK-2.BAD", &copy), 0);
+    EXPECT_EQ(copy.st_mode & 0777 & ~c.mode, 0u) << std::oct << (copy.st_mode & 0777);
     ASSERT_EQ(notes.all().size(), 1u);
     EXPECT_NE(notes.all()[0].text.find("repaired"), std::string::npos) << notes.all()[0].text;
     EXPECT_EQ(notes.all()[0].arguments, (std::vector<std::string>{"RANK.DAT", "RANK-2.BAD"}));
@@ -248,6 +254,8 @@ std::vector<DamageCase> damageCases() {
         {"a name of 40,000 bytes", longName, without({1})},
         {"a score line of 40,000 bytes in row 5", longScore, without({5})},
         {"a link to seven lines elsewhere", lines(7), named({90, 80, 70}), true},
+        {"a link to a private file elsewhere", lines(7), named({90, 80, 70}), true, 0600},
+        {"a private file of seven lines", lines(7), named({90, 80, 70}), false, 0600},
     };
 }
 
@@ -257,44 +265,58 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedRankingTest, ::testing::ValuesIn(damageCa
 
 struct ChangeCase {
     std::string label;
-    std::function<void()> change;  // at the name prompt
+    std::function<void()> change;  // at the last question or the name prompt
     std::vector<RankRow> after;    // RANK.DAT at the end
     std::string kept;              // the damaged bytes kept in RANK-1.BAD; empty: no copy
+    bool folderKept = false;       // the folder at RANK.DAT was moved to RANK-1.BAD whole
 };
 void PrintTo(const ChangeCase& c, std::ostream* out) {
     *out << c.label;
 }
 
-class ChangedDuringNameTest : public RankingTest,
-                              public ::testing::WithParamInterface<ChangeCase> {};
+// When the change comes: while question 15 waits, before the ranking is first read, or
+// at the name prompt, between the two readings.
+enum class ChangeMoment { LastQuestion, Name };
+void PrintTo(ChangeMoment moment, std::ostream* out) {
+    *out << (moment == ChangeMoment::Name ? "at the name" : "at the last question");
+}
+
+class ChangedDuringNameTest
+    : public RankingTest,
+      public ::testing::WithParamInterface<std::tuple<ChangeCase, ChangeMoment>> {};
 
 const std::vector<RankRow> rowsBeforeTheName = named({90, 80, 70, 60, 50, 40, 30, 20, 10, 5});
 
-// The ranking is read again once the name is typed: a file damaged or removed meanwhile
-// loses neither the new entry nor a row read before, and a damaged one keeps its bytes as
-// at the title.
+// The ranking is read after the last question and again once the name is typed: a file
+// damaged, removed or made something other than a file meanwhile loses neither the new
+// entry nor a row read before, and a damaged one keeps its bytes as at the title.
 TEST_P(ChangedDuringNameTest, LosesNeitherTheEntryNorTheRowsReadBefore) {
-    const ChangeCase& c = GetParam();
+    const auto& [c, moment] = GetParam();
     writeFile("RANK.DAT", rankingBytes(rowsBeforeTheName));
     GamePlan plan;
     plan.name = "TYPED";
-    plan.beforeName = c.change;
+    (moment == ChangeMoment::Name ? plan.beforeName : plan.beforeLastAnswer) = c.change;
     GameRecord game;
     addGame(player, plan, answersOf(rows), game);
     EXPECT_EQ(run(), 0);
     expectFinished();
+    EXPECT_FALSE(fs::is_symlink("RANK.DAT"));
     EXPECT_EQ(readFile("RANK.DAT"), rankingBytes(c.after));
     EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
     std::vector<RunNote> rankingNotes;  // the game's other notes are the sounds'
     for (const auto& note : notes.all()) {
         if (note.text.find("read whole") != std::string::npos) rankingNotes.push_back(note);
     }
-    if (c.kept.empty()) {
+    if (c.kept.empty() && !c.folderKept) {
         EXPECT_FALSE(fileExists("RANK-1.BAD"));
         EXPECT_EQ(rankingNotes, std::vector<RunNote>{});
         return;
     }
-    EXPECT_TRUE(readFile("RANK-1.BAD") == c.kept);
+    if (c.folderKept) {
+        EXPECT_EQ(readFile("RANK-1.BAD/inside"), "someone's");
+    } else {
+        EXPECT_TRUE(readFile("RANK-1.BAD") == c.kept);
+    }
     ASSERT_EQ(rankingNotes.size(), 1u);
     EXPECT_NE(rankingNotes[0].text.find("repaired"), std::string::npos) << rankingNotes[0].text;
     EXPECT_EQ(rankingNotes[0].arguments, (std::vector<std::string>{"RANK.DAT", "RANK-1.BAD"}));
@@ -317,16 +339,80 @@ std::vector<ChangeCase> changeCases() {
     withOther.insert(withOther.begin() + 1, {"OTHER", 95});
     withOther.pop_back();
     const std::string cut = rankingBytes(rowsBeforeTheName).substr(0, 40);
+    // Another game's file with higher scores, cut in the middle of row 5's score line
+    // " 550 ": the " 55" before the cut is no score, so it does not oust row 10.
+    const std::vector<RankRow> higher = named({900, 800, 700, 600, 550, 400, 300, 200, 100, 50});
+    std::string cutInScore = rankingBytes(higher);
+    cutInScore.resize(cutInScore.find(" 550 ") + 3);
+    std::vector<RankRow> withHigher(higher.begin(), higher.begin() + 4);
+    withHigher.push_back({"TYPED", 300});
+    withHigher.insert(withHigher.end(), rowsBeforeTheName.begin(), rowsBeforeTheName.begin() + 5);
     return {
         {"cut to 40 bytes", [] { ASSERT_EQ(truncate("RANK.DAT", 40), 0); }, typedOnTop, cut},
         {"emptied", [] { ASSERT_EQ(truncate("RANK.DAT", 0), 0); }, typedOnTop, ""},
         {"deleted", [] { fs::remove("RANK.DAT"); }, typedOnTop, ""},
+        {"replaced by another game's file, cut in a score line",
+         [cutInScore] { writeFile("RANK.DAT", cutInScore); }, withHigher, cutInScore},
         {"replaced by another game's file, cut", [otherCut] { writeFile("RANK.DAT", otherCut); },
          withOther, otherCut},
+        {"a named pipe",
+         [] {
+             fs::remove("RANK.DAT");
+             ASSERT_EQ(mkfifo("RANK.DAT", 0600), 0);
+         },
+         typedOnTop, ""},
+        {"a link to /dev/zero",
+         [] {
+             fs::remove("RANK.DAT");
+             fs::create_symlink("/dev/zero", "RANK.DAT");
+         },
+         typedOnTop, ""},
+        {"a link to a folder",
+         [] {
+             fs::remove("RANK.DAT");
+             fs::create_directory("elsewhere");
+             fs::create_directory_symlink("elsewhere", "RANK.DAT");
+         },
+         typedOnTop, ""},
+        {"a folder",
+         [] {
+             fs::remove("RANK.DAT");
+             fs::create_directory("RANK.DAT");
+             writeFile("RANK.DAT/inside", "someone's");
+         },
+         typedOnTop, "", true},
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ChangedDuringNameTest, ::testing::ValuesIn(changeCases()));
+INSTANTIATE_TEST_SUITE_P(Files, ChangedDuringNameTest,
+                         ::testing::Combine(::testing::ValuesIn(changeCases()),
+                                            ::testing::Values(ChangeMoment::LastQuestion,
+                                                              ChangeMoment::Name)));
+
+// Another game's file, whole, turns up while the name is typed, and the score no longer
+// places among its rows: the player, who was told a place, is told on the ranking screen
+// that it is out of the ranking after all, and the file's rows stay as they are.
+TEST_F(RankingTest, AScoreOutrankedWhileTheNameIsTypedIsToldSo) {
+    writeFile("RANK.DAT", rankingBytes(named({900, 800, 700, 600, 500, 400, 100, 50, 20, 10})));
+    const std::vector<RankRow> better = named({990, 980, 970, 960, 950, 940, 930, 920, 910, 905});
+    GamePlan plan;
+    plan.name = "TYPED";
+    plan.beforeName = [&better] { writeFile("RANK.DAT", rankingBytes(better)); };
+    plan.afterName = [](Player& p) {
+        p.when(
+            "out of the ranking",
+            [](HeadlessPlatform& s) {
+                return rankingShown(s) && s.rowText(12) == "残念！ランキング外！";
+            },
+            [](HeadlessPlatform&) {});
+    };
+    GameRecord game;
+    addGame(player, plan, answersOf(rows), game);
+    EXPECT_EQ(run(), 0);
+    expectFinished();
+    EXPECT_EQ(game.placeLine, "あなたのランキングは 7 位です");
+    EXPECT_EQ(readFile("RANK.DAT"), rankingBytes(better));
+}
 
 // ---- a RANK.DAT that is there but cannot be used ----
 

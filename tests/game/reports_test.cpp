@@ -55,14 +55,6 @@ TEST_P(ReportTest, ShowsTheLineOfTheFailingStatement) {
     c.afterwards();
 }
 
-const std::string sevenRankLines = [] {
-    const std::string full = rankingBytes(defaultRanking());
-    std::size_t at = 0;
-    for (int i = 0; i < 7; ++i)
-        at = full.find("\r\n", at) + 2;
-    return full.substr(0, at);
-}();
-
 std::vector<ReportCase> reportCases() {
     return {
         {"FILENAME.DAT missing",
@@ -79,28 +71,6 @@ std::vector<ReportCase> reportCases() {
              player.when("title", titleShown, [](HeadlessPlatform& p) { p.typeText("\x03"); });
          },
          {"中断しました PEKEWIN6.SRC[17行]", "中断しました PEKEWIN6.SRC[18行]"}},
-        {"RANK.DAT damaged during the game",
-         [] {},
-         [](Player& player) {
-             player.when("title", titleShown, [](HeadlessPlatform& p) { p.typeText(" "); });
-             for (int n = 1; n <= 15; ++n) {
-                 player.when(
-                     "question " + std::to_string(n),
-                     [n](HeadlessPlatform& p) { return questionWaiting(p, n); },
-                     [n](HeadlessPlatform& p) {
-                         if (n == 1) writeFile("RANK.DAT", sevenRankLines);
-                         p.typeText("1");
-                     });
-             }
-             player.when(
-                 "bonus", [](HeadlessPlatform& p) { return bonusShowing(p, 1); },
-                 [](HeadlessPlatform& p) { p.typeText(" "); });
-             player.whenRepeating("results", resultsShown,
-                                  [](HeadlessPlatform& p) { p.typeText("k"); });
-         },
-         {"PEKEWIN6.SRC [181行]:エラー[54]"},
-         // The ranking is read before it is placed in: the damaged file stays as it was.
-         [] { EXPECT_EQ(readFile("RANK.DAT"), sevenRankLines); }},
         // The question is located at (20,7) before its table is read, so the report of a
         // row outside the table starts on the line below it.
         {"a count that draws rows below 0",

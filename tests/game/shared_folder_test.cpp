@@ -19,6 +19,7 @@
 #include <set>
 
 #include "child_process.h"
+#include "files/folder_lock.h"
 #include "files/rewrite_files.h"
 #include "game_harness.h"
 
@@ -92,6 +93,39 @@ TEST_P(GamesTogetherTest, KeepEveryEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, GamesTogetherTest, ::testing::Values(2, 8));
+
+// ---- a lock held long ----
+
+// Another game holds the folder's lock (this test stands for it) when the name is entered:
+// the waiting game still takes a break, and leaves RANK.DAT and the folder as they were.
+TEST(LockHeldLong, AGameWaitingForItStillTakesABreak) {
+    ScratchDirectory directory;
+    const std::vector<QuestionRow> rows = numberedRows("待機", 10);
+    writeQuestionSet("QUIZ", rows);
+    writeSetName("QUIZ");
+    const std::string ranking = rankingBytes(defaultRanking());
+    writeFile("RANK.DAT", ranking);
+    FolderLock other;
+    HeadlessPlatform screen;
+    Player player;
+    GamePlan plan;
+    plan.beforeName = [&other] { ASSERT_TRUE(other.tryTake() && other.exclusive()); };
+    plan.afterName = [](Player& p) {
+        p.when(
+            "waiting for the lock", [](HeadlessPlatform&) { return true; },
+            [](HeadlessPlatform& s) { s.typeText("\x03"); });
+        p.when(
+            "break report", [](HeadlessPlatform& s) { return s.screenShows("中断しました"); },
+            [](HeadlessPlatform&) {});
+    };
+    GameRecord record;
+    addGame(player, plan, answersOf(rows), record);
+    player.attach(screen);
+    EXPECT_EQ(runGame(screen), 0);
+    EXPECT_EQ(player.waitingFor(), "ranking") << screenDump(screen);
+    EXPECT_EQ(readFile("RANK.DAT"), ranking);
+    EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+}
 
 // ---- a full disk ----
 
@@ -217,20 +251,51 @@ TEST(PlantedLink, AtTheTemporaryNameIsNeverFollowed) {
 // ---- a file system without locks ----
 
 constexpr const char* noLocksFolder = "PEKEMARU_TEST_NO_LOCKS_FOLDER";
+constexpr const char* flockError = "PEKEMARU_TEST_FLOCK_ERROR";
+
+// Runs the tests of `filter` in a copy of this program with flock failing for every file
+// with `error` ("ENOLCK" or "EBADF"), in `folder` when given; gives its exit status.
+int runWithoutFlock(const std::string& filter, const std::string& error,
+                    const std::string& folder = {}) {
+    std::vector<std::string> arguments{"/proc/self/exe", "--gtest_filter=" + filter};
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        environment.emplace_back(*e);
+    environment.push_back(std::string("LD_PRELOAD=") + PEKEMARU_NO_FLOCK_SHIM);
+    environment.push_back(std::string(flockError) + "=" + error);
+    if (!folder.empty()) environment.push_back(std::string(noLocksFolder) + "=" + folder);
+    std::vector<char*> argv, envp;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t copy = 0;
+    if (posix_spawn(&copy, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(copy, &status, 0) != copy) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 // The game played by the copy of this program that the next test starts with flock
-// failing for every file; skipped anywhere else.
+// failing for every file; skipped anywhere else. The set is chosen at the set-name entry,
+// so that FILENAME.DAT is rewritten as well as RANK.DAT.
 TEST(WithoutLocks, TheCopysGame) {
     const char* folder = std::getenv(noLocksFolder);
     if (folder == nullptr) GTEST_SKIP() << "played only by the copy that the next test starts";
     ASSERT_EQ(chdir(folder), 0);
     const int fd = open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_NE(flock(fd, LOCK_EX | LOCK_NB), 0) << "flock works: the shim is not loaded";
-    ASSERT_EQ(errno, ENOLCK);
+    ASSERT_EQ(errno, std::string(std::getenv(flockError)) == "EBADF" ? EBADF : ENOLCK);
     close(fd);
     const std::vector<QuestionRow> rows = numberedRows("無錠", 10);
     HeadlessPlatform screen;
     Player player;
+    player.when("title", titleShown, [](HeadlessPlatform& p) { p.typeText("F"); });
+    player.when("set-name entry", setNameEntryShown,
+                [](HeadlessPlatform& p) { p.typeText("QUIZ\r"); });
     GamePlan plan;
     plan.name = "UNLOCKED";
     GameRecord record;
@@ -241,14 +306,17 @@ TEST(WithoutLocks, TheCopysGame) {
                                    << screenDump(screen);
 }
 
-// Where flock fails with ENOLCK (a network mount without its lock service) the game plays
-// and writes its ranking unserialised; of the temporary files it finds it removes only
-// those whose program has ended, never one of a game that is running (this test's
-// process stands for it).
-TEST(WithoutLocks, TheGamePlaysAndLeavesTheFilesOfRunningGames) {
+class WithoutLocksTest : public ::testing::TestWithParam<std::string> {};
+
+// Where flock fails for every file (ENOLCK: a network mount without its lock service;
+// EBADF: flock carried by byte-range locks) the game plays from a fresh folder, writes
+// its files whole and leaves no temporary file of its own; of the temporary files it
+// finds it removes only those whose program has ended, never one of a game that is
+// running (this test's process stands for it).
+TEST_P(WithoutLocksTest, TheGamePlaysAndLeavesTheFilesOfRunningGames) {
     ScratchDirectory directory;
     writeQuestionSet("QUIZ", numberedRows("無錠", 10));
-    writeSetName("QUIZ");
+    writeSetName("OTHER");
     const std::string running = temporaryNameFor("RANK", 1);
     const std::string runningSetName = temporaryNameFor("FILENAME", 1);
     std::string ended = running;  // the same mark with a number that no process has
@@ -256,35 +324,30 @@ TEST(WithoutLocks, TheGamePlaysAndLeavesTheFilesOfRunningGames) {
     for (const std::string& name : {running, runningSetName, ended})
         writeFile(name, "being written");
 
-    const std::string folder = std::filesystem::current_path().string();
-    std::vector<std::string> arguments{"/proc/self/exe",
-                                       "--gtest_filter=WithoutLocks.TheCopysGame"};
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e)
-        environment.emplace_back(*e);
-    environment.push_back(std::string("LD_PRELOAD=") + PEKEMARU_NO_FLOCK_SHIM);
-    environment.push_back(std::string(noLocksFolder) + "=" + folder);
-    std::vector<char*> argv, envp;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t copy = 0;
-    ASSERT_EQ(posix_spawn(&copy, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(copy, &status, 0), copy);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(runWithoutFlock("WithoutLocks.TheCopysGame", GetParam(),
+                              std::filesystem::current_path().string()),
+              0);
 
     std::vector<RankRow> expected = defaultRanking();
     expected.insert(expected.begin(), {"UNLOCKED", 300});
     expected.pop_back();
     EXPECT_EQ(readFile("RANK.DAT"), rankingBytes(expected));
+    EXPECT_EQ(readFile("FILENAME.DAT"), setNameBytes("QUIZ"));
     EXPECT_EQ(readFile(running), "being written");
     EXPECT_EQ(readFile(runningSetName), "being written");
-    EXPECT_FALSE(fileExists(ended));
+    std::vector<std::string> left{running, runningSetName};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(temporaryFiles(), left);
 }
+
+// Eight games ending together where flock fails: the lock file's record lock serialises
+// them, so that every entry is kept.
+TEST_P(WithoutLocksTest, GamesEndingTogetherKeepEveryEntry) {
+    EXPECT_EQ(runWithoutFlock("Players/GamesTogetherTest.KeepEveryEntry/1", GetParam()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FlockFailing, WithoutLocksTest, ::testing::Values("ENOLCK", "EBADF"),
+                         [](const auto& test) { return test.param; });
 
 // ---- leftovers ----
 

@@ -105,8 +105,10 @@ TEST(RealWindowGame, AWholeGameTypedWithXdotoolWritesTheRanking) {
     const int typedAtResults = keyUntilGone("k", &Screen::results);
     ASSERT_GT(typedAtResults, 0);
     ASSERT_TRUE(waitFor("name prompt", &Screen::namePrompt));
-    // Each repeated key of the result screen may have reached the name: erased first.
-    for (int k = 1; k < typedAtResults; ++k)
+    // Each repeated key of the result screen may have reached the name, and one more is
+    // typed here: all erased with BackSpace, as a player mends a name.
+    ASSERT_EQ(xdotool("type Z"), 0);
+    for (int k = 0; k < typedAtResults; ++k)
         ASSERT_EQ(xdotool("key BackSpace"), 0);
     ASSERT_EQ(xdotool("type --delay 30 XDOTOOL"), 0);
     ASSERT_EQ(xdotool("key Return"), 0);

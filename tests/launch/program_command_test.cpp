@@ -27,6 +27,7 @@
 #include "pseudo_terminal.h"
 #include "support/file_bytes.h"
 #include "support/readable_copy.h"
+#include "support/time_scale.h"
 
 namespace pekemaru::testing {
 namespace {
@@ -89,7 +90,7 @@ Outcome runWithFiles(const std::vector<std::string>& arguments,
         _exit(127);
     }
     Outcome outcome;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto limit = std::chrono::steady_clock::now() + scaled(std::chrono::seconds(20));
     for (;;) {
         const pid_t done = waitpid(pid, &outcome.status, WNOHANG);
         if (done == pid) break;

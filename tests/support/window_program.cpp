@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/time_scale.h"
+
 namespace pekemaru::testing {
 
 namespace fs = std::filesystem;
@@ -21,7 +23,7 @@ const char* environment(const char* name) {
 }
 
 bool eventually(const std::function<bool()>& ready, std::chrono::seconds limit) {
-    const Clock::time_point end = Clock::now() + limit;
+    const Clock::time_point end = Clock::now() + scaled(limit);
     while (!ready()) {
         if (Clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/installation.h"
 #include "launch/play_folder.h"
 #include "messages.h"
 
@@ -39,7 +40,7 @@ std::string inFolder(const ToolFolder& folder, const std::string& name) {
 
 std::vector<std::string> readyForWriting(const ToolFolder& folder) {
     if (!folder.playFolder || !launch::needsSetUp(folder.path)) return {};
-    if (const auto data = launch::installedDataFolder(launch::runningExecutable())) {
+    if (const auto data = launch::installedDataFolder(installation::programFile())) {
         return launch::fillPlayFolder(folder.path, *data).problems;
     }
     // Without the installed data the folder is still made, as the game makes it.

@@ -332,6 +332,15 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
     rowsBox.dataset.caretRow = String(caret.row);
   }
 
+  // The name the student joined with, for the game's name prompt: typed into the game's own
+  // line as composed text, so that it stands there edited like any other.
+  let offeredName = '';
+  function offerName() {
+    if (!lineInput || !offeredName) return;
+    sendText(MSG.Composed, offeredName);
+    offeredName = '';
+  }
+
   function setLineInput(active) {
     lineInput = active;
     rowsBox.dataset.lineInput = active ? '1' : '0';
@@ -342,6 +351,7 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
     if (active) {
       placeCaret();
       line.focus({ preventScroll: true });
+      offerName();
     } else {
       canvas.focus({ preventScroll: true });
     }
@@ -503,6 +513,10 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
       case MSG.Token:
         sessionStorage.setItem(TOKEN_KEY, utf8Decoder.decode(m.subarray(1)));
         break;
+      case MSG.NameOffer:
+        offeredName = utf8Decoder.decode(m.subarray(1));
+        offerName();
+        break;
       case MSG.Notice:
         serverNotice = utf8Decoder.decode(m.subarray(1));
         showNotice(serverNotice, false);
@@ -529,9 +543,12 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
 
   function connect() {
     const token = sessionStorage.getItem(TOKEN_KEY);
+    const joined = sessionStorage.getItem('pekemaru-join');
     const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-    const url = scheme + '//' + location.host + '/ws' +
-      (token ? '?token=' + encodeURIComponent(token) : '');
+    const query = new URLSearchParams();
+    if (token) query.set('token', token);
+    if (joined) query.set('join', joined);
+    const url = scheme + '//' + location.host + '/ws' + (query.toString() ? '?' + query : '');
     socket = new WebSocket(url);
     socket.binaryType = 'arraybuffer';
     serverNotice = '';

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/codepage/cp932.h"
-#include "platform/drawing/font_lookup.h"
 #include "platform/drawing/glyph_font.h"
+#include "platform/fonts/font_lookup.h"
 
 namespace pekemaru::platform {
 

@@ -147,6 +147,7 @@ void HeadlessPlatform::beep() {
 }
 
 void HeadlessPlatform::progress(const Progress& where) {
+    if (!options_.keepProgress) return;
     ProgressSeen seen{where, cp932ToUtf8(where.questionText), {}};
     for (const std::string_view choice : where.choices)
         seen.choices.push_back(cp932ToUtf8(choice));

@@ -52,6 +52,7 @@ class HeadlessPlatform final : public Platform {
         std::uint32_t longWaitMs = 60000;      // a waitEvent at least this long waits for input
         std::uint32_t patience = 100;          // input waits in a row without an event
         bool setIsTheRooms = false;            // as in a classroom
+        bool keepProgress = false;             // keep every progress told (progressSeen)
     };
 
     struct Caret {
@@ -152,6 +153,7 @@ class HeadlessPlatform final : public Platform {
     int beepCount() const { return beeps_; }
     const std::vector<SoundPlayed>& soundsPlayed() const { return sounds_; }
     const std::vector<Message>& messages() const { return messages_; }
+    // Every step told, when the options keep them (a long run would grow without end).
     const std::vector<ProgressSeen>& progressSeen() const { return progress_; }
     bool windowClosed() const { return closeDelivered_; }  // a Close event was taken
     // Times the program blocked in the platform and woke again: each waitEvent, and each

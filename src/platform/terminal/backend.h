@@ -8,9 +8,9 @@
 
 #include "platform/audio/beep_spacing.h"
 #include "platform/audio/library.h"
+#include "platform/codepage/terminal_charset.h"
 #include "platform/idle_run.h"
 #include "platform/platform.h"
-#include "platform/terminal/charset.h"
 #include "platform/terminal/input.h"
 #include "platform/terminal/modes.h"
 #include "platform/terminal/screen.h"

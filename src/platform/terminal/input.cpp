@@ -8,12 +8,17 @@ namespace {
 
 constexpr char escape = '\x1b';
 constexpr char bell = '\x07';
+// Cancel and Substitute end a control string where they come, as terminals do.
+constexpr char cancel = '\x18';
+constexpr char substitute = '\x1a';
 constexpr std::size_t longestSequence = 32;
 
 // The C1 controls that begin a control string (as ESC and their 7-bit final byte less
 // 0x40), and the one that ends it.
+constexpr std::uint8_t singleShift3 = 0x8F;        // SS3, ESC O
 constexpr std::uint8_t deviceControl = 0x90;       // DCS, ESC P
 constexpr std::uint8_t startOfString = 0x98;       // SOS, ESC X
+constexpr std::uint8_t controlSequence = 0x9B;     // CSI, ESC [
 constexpr std::uint8_t stringTerminator = 0x9C;    // ST, ESC backslash
 constexpr std::uint8_t operatingCommand = 0x9D;    // OSC, ESC ]
 constexpr std::uint8_t privacyMessage = 0x9E;      // PM, ESC ^
@@ -22,6 +27,18 @@ constexpr std::uint8_t applicationCommand = 0x9F;  // APC, ESC _
 bool beginsString(std::uint8_t c1) {
     return c1 == deviceControl || c1 == startOfString || c1 == operatingCommand ||
            c1 == privacyMessage || c1 == applicationCommand;
+}
+
+bool isC1(std::uint8_t byte) {
+    return byte >= 0x80 && byte <= 0x9F;
+}
+
+// The number of bytes that follow a UTF-8 lead byte.
+int utf8Trail(std::uint8_t lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 1;
+    if (lead >= 0xE0 && lead <= 0xEF) return 2;
+    if (lead >= 0xF0 && lead <= 0xF4) return 3;
+    return 0;
 }
 
 bool isParameterByte(char c) {
@@ -166,26 +183,25 @@ InputDecoder::InputDecoder(std::vector<KeyBinding> keys, TerminalCharset& charse
 
 void InputDecoder::feed(std::string_view bytes, std::uint32_t now, std::deque<Event>& events) {
     if (!bytes.empty()) lastByteMs_ = now;
-    for (char c : bytes) {
-        if (sequence_.empty() && c == escape) sequenceStart_ = now;
+    now_ = now;
+    for (char c : bytes)
         feedByte(static_cast<std::uint8_t>(c), events);
-    }
     emitText(events);
 }
 
 void InputDecoder::expire(std::uint32_t now, std::deque<Event>& events) {
     // A string that stopped coming was cut off: what follows it was typed.
-    if (string_ != StringKind::None && now - lastByteMs_ >= escapeWaitMs) {
-        string_ = StringKind::None;
-        stringC1Lead_ = false;
-    }
-    if (sequence_.empty() || now - sequenceStart_ < escapeWaitMs) return;
+    if (string_ != StringKind::None && now - lastByteMs_ >= unfinishedWaitMs) endString();
+    const std::optional<std::uint32_t> due = deadline();
+    if (sequence_.empty() || !due || static_cast<std::int32_t>(now - *due) < 0) return;
+    now_ = now;
     afterString_ = false;
     std::string begun;
     begun.swap(sequence_);
+    const bool c1 = std::exchange(c1Sequence_, false);
     // ESC alone is the Escape key; ESC with one more byte that began no key was typed as
     // two keys (Escape, then "[" or "O"); anything longer is a sequence cut short.
-    if (begun.size() <= 2) {
+    if (begun.size() <= 2 && !c1) {
         text_ += escape;
         if (begun.size() == 2) feedByte(static_cast<std::uint8_t>(begun[1]), events);
     }
@@ -193,8 +209,11 @@ void InputDecoder::expire(std::uint32_t now, std::deque<Event>& events) {
 }
 
 std::optional<std::uint32_t> InputDecoder::deadline() const {
-    if (string_ != StringKind::None) return lastByteMs_ + escapeWaitMs;
+    if (string_ != StringKind::None) return lastByteMs_ + unfinishedWaitMs;
     if (sequence_.empty()) return std::nullopt;
+    // Past its introducer a sequence is one for certain, and waits for its rest as long
+    // as a string does.
+    if (sequence_.size() > 2 || c1Sequence_) return lastByteMs_ + unfinishedWaitMs;
     return sequenceStart_ + escapeWaitMs;
 }
 
@@ -204,76 +223,100 @@ int InputDecoder::takeDropped() {
 
 void InputDecoder::reset() {
     sequence_.clear();
+    c1Sequence_ = false;
     text_.clear();
     charset_.dropPending();
-    string_ = StringKind::None;
-    stringC1Lead_ = false;
+    endString();
     afterString_ = false;
     dropped_ = 0;
 }
 
+void InputDecoder::beginSequence(std::string introducer, bool c1) {
+    sequence_ = std::move(introducer);
+    sequenceStart_ = now_;
+    c1Sequence_ = c1;
+}
+
 void InputDecoder::beginString(StringKind kind) {
     string_ = kind;
-    stringLength_ = 0;
+    stringCharacterRest_ = 0;
     stringC1Lead_ = false;
 }
 
-// A C1 control that begins a string, where the character set makes it one for certain.
-bool InputDecoder::beginsC1String(std::uint8_t byte) {
-    if (!beginsString(byte)) return false;
+void InputDecoder::endString() {
+    string_ = StringKind::None;
+    stringCharacterRest_ = 0;
+    stringC1Lead_ = false;
+}
+
+// A C1 control that begins a sequence or a string, where the character set makes it one:
+// the byte itself where it is no text (in UTF-8 outside a character), or U+0080..U+009F.
+bool InputDecoder::beginsC1Control(std::uint8_t byte) {
+    if (!beginsString(byte) && byte != controlSequence && byte != singleShift3) return false;
     if (charset_.pendingC1Lead()) {
         charset_.dropPending();
-    } else if (charset_.controlBytesC1()) {
+    } else if (charset_.controlBytesC1() || (charset_.isUtf8() && !charset_.decodePending())) {
         endPendingText();
     } else {
         return false;
     }
-    beginString(byte == operatingCommand ? StringKind::Osc : StringKind::Other);
+    if (byte == controlSequence || byte == singleShift3) {
+        beginSequence(byte == controlSequence ? "\x1b[" : "\x1bO", true);
+    } else {
+        beginString(byte == operatingCommand ? StringKind::Osc : StringKind::Other);
+    }
     return true;
 }
 
-// Skips the string up to ST (ESC backslash, or the C1 control), or BEL for OSC. An ESC of
-// any other sequence ends the string too and begins that sequence, as terminals do.
-void InputDecoder::feedString(std::uint8_t byte, std::deque<Event>& events) {
-    const bool c1Lead = std::exchange(stringC1Lead_, false);
-    if (stringLength_ >= longestString) {
-        string_ = StringKind::None;
-        if (c1Lead) feedText(0xC2);
-        feedByte(byte, events);
-        return;
+// Whether a byte inside a string is a C1 control rather than a part of a character: in
+// UTF-8 the characters of the string are followed to tell a continuation byte from a raw
+// control and from the second byte of U+0080..U+009F.
+bool InputDecoder::stringC1Control(std::uint8_t byte) {
+    if (!charset_.isUtf8()) return charset_.controlBytesC1() && isC1(byte);
+    const bool afterC1Lead = std::exchange(stringC1Lead_, false);
+    if (byte >= 0x80 && byte <= 0xBF) {
+        if (stringCharacterRest_ == 0) return isC1(byte);
+        --stringCharacterRest_;
+        return afterC1Lead && isC1(byte);
     }
-    ++stringLength_;
+    stringCharacterRest_ = utf8Trail(byte);
+    stringC1Lead_ = byte == 0xC2;
+    return false;
+}
+
+// Skips the string up to ST (ESC backslash, or the C1 control), or BEL for OSC. An ESC of
+// any other sequence ends the string too and begins that sequence, and CAN or SUB end it
+// where they come, as terminals do.
+void InputDecoder::feedString(std::uint8_t byte) {
     const char c = static_cast<char>(byte);
     if (c == escape) {
-        string_ = StringKind::None;
+        endString();
         afterString_ = true;
-        sequence_ = c;
-    } else if (c == bell && string_ == StringKind::Osc) {
-        string_ = StringKind::None;
-    } else if (byte == stringTerminator && (c1Lead || charset_.controlBytesC1())) {
-        string_ = StringKind::None;
-    } else if (byte == 0xC2 && charset_.isUtf8()) {
-        stringC1Lead_ = true;
+        beginSequence(std::string(1, c), false);
+    } else if (c == cancel || c == substitute || (c == bell && string_ == StringKind::Osc)) {
+        endString();
+    } else if (stringC1Control(byte) && byte == stringTerminator) {
+        endString();
     }
 }
 
 void InputDecoder::feedByte(std::uint8_t byte, std::deque<Event>& events) {
     const char c = static_cast<char>(byte);
     if (string_ != StringKind::None) {
-        feedString(byte, events);
+        feedString(byte);
     } else if (!sequence_.empty()) {
         sequence_ += c;
         sequenceGrown(events);
     } else if (c == escape) {
         endPendingText();
-        sequence_ = c;
+        beginSequence(std::string(1, c), false);
     } else if (byte < 0x20) {
         endPendingText();
         text_ += c;
     } else if (byte == 0x7F) {
         endPendingText();
         text_ += '\b';
-    } else if (!beginsC1String(byte)) {
+    } else if (!beginsC1Control(byte)) {
         feedText(byte);
     }
 }
@@ -340,11 +383,12 @@ void InputDecoder::sequenceGrown(std::deque<Event>& events) {
     const KeyBinding* exact = nullptr;
     if (bindingMatch(prefix, exact)) {
         sequence_.clear();
+        c1Sequence_ = false;
         emitKey(exact->key, exact->shift, events);
         return;
     }
     if (prefix) return;  // a known sequence may go on (ESC [ [ A of the Linux console)
-    if (sequence_.size() == 2) {
+    if (sequence_.size() == 2 && !c1Sequence_) {
         // ESC ] OSC, ESC P DCS, ESC _ APC, ESC ^ PM, ESC X SOS.
         const auto c1 = static_cast<std::uint8_t>(sequence_[1] + 0x40);
         if (sequence_[1] >= 0x40 && sequence_[1] < 0x60 && beginsString(c1)) {
@@ -360,9 +404,11 @@ void InputDecoder::sequenceGrown(std::deque<Event>& events) {
     }
     if (syntax == Match::Prefix) return;
     // Not a key: Escape was typed, then the following bytes (Alt with a key sends that).
-    std::string rest = sequence_.substr(1);
+    // After a C1 introducer, which no key gives, only the following bytes were typed.
+    const bool c1 = std::exchange(c1Sequence_, false);
+    std::string rest = sequence_.substr(c1 ? 2 : 1);
     sequence_.clear();
-    text_ += escape;
+    if (!c1) text_ += escape;
     for (char c : rest)
         feedByte(static_cast<std::uint8_t>(c), events);
 }
@@ -370,6 +416,7 @@ void InputDecoder::sequenceGrown(std::deque<Event>& events) {
 void InputDecoder::finishSyntactic(std::deque<Event>& events) {
     std::string sequence;
     sequence.swap(sequence_);
+    c1Sequence_ = false;
     const char final = sequence.back();
     const std::string_view parameters = std::string_view(sequence).substr(2, sequence.size() - 3);
     const Parameters p = parseParameters(parameters);

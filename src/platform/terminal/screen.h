@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
+#include "platform/codepage/terminal_charset.h"
 #include "platform/platform.h"
-#include "platform/terminal/charset.h"
 #include "platform/terminal/colors.h"
 
 namespace pekemaru::platform {

@@ -171,13 +171,17 @@ TEST_F(DiskAudio, TheDeviceClosesAfterItsLingerAndOpensAgainForTheNextSound) {
 }
 
 TEST_F(DiskAudio, ASoundStillPlayingKeepsTheDeviceOpen) {
+    // The device takes one buffer each fifth of a second: the sound, twenty seconds long, is
+    // still playing when the clock says the device is due to close.
+    setenv("SDL_DISKAUDIODELAY", "200", 1);
     ASSERT_TRUE(output->ready());
-    const Sound sound = load("long.wav", testing::patternWave(48000, 2, 48000));
+    const Sound sound = load("long.wav", testing::patternWave(48000, 2, 20 * 48000));
     ASSERT_TRUE(sound.samples);
     output->startSound(sound, 0, sound.lengthMs);
     // Whatever the clock says, a sound not yet heard to its end is not cut off.
     output->closeIfDue(AudioOutput::Clock::now() + std::chrono::hours(1));
-    EXPECT_EQ(output->deviceOpen(), output->soundPlaying());
+    ASSERT_TRUE(output->soundPlaying());
+    EXPECT_TRUE(output->deviceOpen());
     output->stopSound();
     output->closeIfDue(AudioOutput::Clock::now() + std::chrono::hours(2));
     EXPECT_FALSE(output->deviceOpen());

@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <string>
 
 #include "platform/codepage/cp932.h"
-#include "platform/drawing/font_lookup.h"
+#include "platform/drawing/glyph_font.h"
+#include "platform/fonts/font_lookup.h"
 
 namespace pekemaru::platform {
 namespace {
@@ -21,6 +23,11 @@ bool inkIn(const GlyphMask& m, int x0, int x1, int y0, int y1) {
         }
     }
     return false;
+}
+
+// The sum of a mask's coverage.
+long ink(const std::vector<std::uint8_t>& coverage) {
+    return std::accumulate(coverage.begin(), coverage.end(), 0L);
 }
 
 const GlyphMask& glyphOf(GlyphSource& glyphs, std::u8string_view text) {
@@ -71,11 +78,33 @@ TEST(GlyphSource, LowGlyphsStayInsideTheCell) {
     for (int size : {14, 16, 20, 24}) {
         SCOPED_TRACE(size);
         auto glyphs = GlyphSource::open(size);
+        ASSERT_TRUE(glyphs->hasFont());
         const int h = glyphs->cellSize().height;
-        for (std::u8string_view text : {u8"_", u8"g", u8"j", u8"＿"}) {
-            SCOPED_TRACE(std::string(text.begin(), text.end()));
-            const GlyphMask& m = glyphOf(*glyphs, text);
+        // The same font drawn into a mask twice the cell's height holds the whole glyph:
+        // the cell must hold all of its ink (moved up to the cell's edge where it would
+        // fall wholly below, never cut off). Not the full-width underscore, which at 20 px
+        // lies partly below the cell with the raise that clips the fewest characters.
+        auto font = GlyphFont::open(glyphs->fontFile(), size);
+        ASSERT_NE(font, nullptr);
+        struct Case {
+            std::u8string_view text;
+            bool whole;
+        };
+        for (const Case c :
+             {Case{u8"_", true}, Case{u8"g", true}, Case{u8"j", true}, Case{u8"y", true},
+              Case{u8"p", true}, Case{u8"ｇ", true}, Case{u8"＿", false}}) {
+            SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+            const GlyphMask& m = glyphOf(*glyphs, c.text);
             EXPECT_TRUE(inkIn(m, 0, m.width, h - h / 4, h));
+            if (!c.whole) continue;
+            const std::string code = cp932(c.text);
+            const auto lead = static_cast<std::uint8_t>(code[0]);
+            const char32_t character = code.size() == 2
+                                           ? decodePair(lead, static_cast<std::uint8_t>(code[1]))
+                                           : decodeByte(lead);
+            std::vector<std::uint8_t> whole(static_cast<std::size_t>(m.width * 2 * h));
+            font->draw(character, whole.data(), m.width, 2 * h);
+            EXPECT_EQ(ink(m.coverage), ink(whole)) << "cut off by the cell";
         }
         // ...and tall glyphs keep their top.
         EXPECT_TRUE(inkIn(glyphOf(*glyphs, u8"|"), 0, 8, 0, h / 4));

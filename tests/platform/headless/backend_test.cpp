@@ -1,5 +1,6 @@
 #include "platform/headless/backend.h"
 
+#include <png.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -258,12 +259,28 @@ TEST(HeadlessPlatform, SavesTheDisplayAsPng) {
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("pekemaru-headless-test-" + std::to_string(getpid()) + ".png"))
                                  .string();
+    // A colour whose three parts differ, so that parts given in the wrong order show.
+    const Rgb orange{0xFF, 0x80, 0x10};
+    p.clear(orange);
     ASSERT_TRUE(p.savePng(path));
     std::ifstream in(path, std::ios::binary);
     std::string head(24, '\0');
     in.read(head.data(), 24);
     EXPECT_EQ(head.substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_EQ(head.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\x80", 8));  // 640 x 384
+    // Read back, every pixel is the colour drawn.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr), 0)
+        << image.message;
+    for (std::size_t at = 0; at < pixels.size(); at += 3) {
+        ASSERT_EQ(pixels[at], orange.r) << at / 3;
+        ASSERT_EQ(pixels[at + 1], orange.g) << at / 3;
+        ASSERT_EQ(pixels[at + 2], orange.b) << at / 3;
+    }
     std::remove(path.c_str());
     EXPECT_FALSE(p.savePng(path + "/no/such/dir.png"));
 }

@@ -21,6 +21,7 @@ struct Typed {
     std::string codes;               // what pollKey gives, one byte per key; "!" for the break
     int dropped = 0;                 // characters dropped (and beeped for)
     const char* what;
+    std::uint32_t gapMs = 1;  // between the reads
 };
 
 // Runs the bytes through the decoder and the console's key queue.
@@ -35,10 +36,11 @@ Outcome typeInto(const Typed& typed) {
     std::deque<Event> events;
     std::uint32_t now = 1000;
     for (const std::string& bytes : typed.reads) {
+        decoder.expire(now, events);  // as the backend does once a deadline has passed
         decoder.feed(bytes, now, events);
-        now += 1;
+        now += typed.gapMs;
     }
-    decoder.expire(now + InputDecoder::escapeWaitMs, events);
+    decoder.expire(now + InputDecoder::unfinishedWaitMs, events);
 
     HeadlessPlatform headless;
     Console console(headless);
@@ -63,6 +65,7 @@ Outcome typeInto(const Typed& typed) {
 const std::string kana = cp932(u8"あ");
 const std::string halfWidthKa = "\xB6";
 const std::string fullWidthA = cp932(u8"Ａ");
+const std::string voicedMark = cp932(u8"゛");
 
 const std::vector<Typed> typedKeys{
     {"xterm-256color", {"\x1b[D"}, "\x1d", 0, "Left, normal cursor keys"},
@@ -157,12 +160,63 @@ const std::vector<Typed> typedKeys{
      "4",
      0,
      "C1 forms in UTF-8"},
+    // UTF-8 has no character of a lone byte 0x80..0x9F: such a byte is the C1 control.
     {"xterm-256color",
      {"\x9d"
-      "11;1\x9c"},
-     "11;1",
-     2,
-     "raw C1 bytes are no controls in UTF-8"},
+      "11;1\x9c"
+      "2"},
+     "2",
+     0,
+     "raw C1 OSC and ST in UTF-8"},
+    {"xterm-256color",
+     {"A\x9b"
+      "0;12G",
+      "B\x9b"
+      "?1;2cC\x90"
+      "12H\x9c"
+      "D"},
+     "A\x0c"
+     "BCD",
+     0,
+     "raw C1 CSI and DCS in UTF-8"},
+    {"xterm-256color",
+     {"\x9b"
+      "A",
+      "\xc2\x9b"
+      "B",
+      "\x8f"
+      "D"},
+     "\x1e\x1f\x1d",
+     0,
+     "keys in their C1 forms"},
+    {"xterm-256color",
+     {"\xe3\x82\x9b\x9b", "D"},
+     voicedMark + "\x1d",
+     0,
+     "0x9B inside a character is text, after it CSI"},
+    {"xterm-256color",
+     {"\x1b]11;12\x18"
+      "3",
+      "\x1bP1\x1a"
+      "4",
+      "\x9d"
+      "5\x18"
+      "6"},
+     "346",
+     0,
+     "CAN and SUB end a string, the byte after it is typed"},
+    {"xterm-256color",
+     {"\x1b]11;" + std::string(70000, '1') + "\x07" + "2"},
+     "2",
+     0,
+     "an OSC over 64 KiB is dropped whole"},
+    {"xterm-256color",
+     {"\x1b]11;rgb:", "1111/2222/3333\x1b\\", "4"},
+     "4",
+     0,
+     "a reply split by 200 ms is still a reply",
+     200},
+    {"xterm-256color", {"\x1b[?1;", "2c5"}, "5", 0, "a sequence split by 200 ms", 200},
     {"xterm-256color",
      {"\x1b]11;12", "\x1b[A3"},
      "\x1e"
@@ -195,30 +249,35 @@ TEST(TerminalInput, EscapeWaitsForTheRestOfASequence) {
     EXPECT_FALSE(decoder.deadline().has_value());
 }
 
-// A string that never ends: the keys typed after it are taken once it has stopped coming,
-// or once it has grown past the bound while it kept coming.
-TEST(TerminalInput, AStringLeftOpenGivesWayToTheKeysAfterIt) {
+// A string that never ends: the keys typed after it are taken once it has stopped coming.
+// However long it grows while it comes, nothing of it is typed.
+TEST(TerminalInput, AStringLeftOpenGivesWayToTheKeysAfterItsPause) {
     TerminalCharset charset("UTF-8");
     InputDecoder decoder(loadTerminalCapabilities("xterm-256color").keys, charset);
     std::deque<Event> events;
     decoder.feed("\x1b]11;rgb:12", 100, events);
-    decoder.feed("34", 100 + InputDecoder::escapeWaitMs - 1, events);
-    decoder.expire(100 + InputDecoder::escapeWaitMs, events);
+    decoder.feed("34", 100 + InputDecoder::unfinishedWaitMs - 1, events);
+    decoder.expire(100 + InputDecoder::unfinishedWaitMs, events);
     EXPECT_TRUE(events.empty()) << "still coming";
     ASSERT_TRUE(decoder.deadline().has_value());
+    decoder.expire(*decoder.deadline() - 1, events);
+    EXPECT_TRUE(decoder.deadline().has_value());
     decoder.expire(*decoder.deadline(), events);
     EXPECT_FALSE(decoder.deadline().has_value());
-    decoder.feed("1", 1000, events);
+    decoder.feed("1", 5000, events);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].bytes, "1");
 
     events.clear();
-    decoder.feed("\x1bP", 2000, events);
-    decoder.feed(std::string(InputDecoder::longestString, '7'), 2000, events);
+    decoder.feed("\x1bP", 6000, events);
+    for (int i = 0; i < 40; ++i)
+        decoder.feed(std::string(4096, '7'), 6000 + static_cast<std::uint32_t>(i), events);
+    decoder.feed("2", 6100, events);
     EXPECT_TRUE(events.empty());
-    decoder.feed("2", 2000, events);
+    decoder.expire(6100 + InputDecoder::unfinishedWaitMs, events);
+    decoder.feed("3", 8000, events);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].bytes, "2");
+    EXPECT_EQ(events[0].bytes, "3");
 }
 
 TEST(TerminalInput, RawC1StringsWhereTheCharacterSetLeavesThemFree) {

@@ -411,8 +411,8 @@ TEST_F(TerminalProgramTest, ARewriteFlushesTheFileThenRenamesItThenFlushesTheFol
     EXPECT_EQ(readFile(directory / "RANK.DAT").size(), 10u * (10 + 2 + 3 + 2) + 1);
 }
 
-// A wave of silence, 8-bit mono at 8 kHz, of `seconds`.
-std::string silentWave(int seconds) {
+// A wave of a quiet square tone, 8-bit mono at 8 kHz, of `seconds`.
+std::string toneWave(int seconds) {
     const std::uint32_t bytes = 8000u * static_cast<std::uint32_t>(seconds);
     std::string wave = "RIFF____WAVEfmt ";
     const auto put = [&wave](std::uint32_t value, int size) {
@@ -428,23 +428,39 @@ std::string silentWave(int seconds) {
     put(8, 2);     // bits
     wave += "data";
     put(bytes, 4);
-    wave.append(bytes, static_cast<char>(0x80));
+    for (std::uint32_t i = 0; i < bytes; ++i)
+        wave += static_cast<char>(i / 20 % 2 == 0 ? 0x70 : 0x90);
     const std::uint32_t riff = static_cast<std::uint32_t>(wave.size() - 8);
     for (int i = 0; i < 4; ++i)
         wave[static_cast<std::size_t>(4 + i)] = static_cast<char>((riff >> (8 * i)) & 0xFF);
     return wave;
 }
 
-// The question's sound lasts a minute on an audio device that plays in real time: a
-// request to end is taken while it plays, not after it.
+// Whether the file holds a byte that is not zero: the disk audio device has written
+// some of the sound, not only the silence before it.
+bool holdsSound(const fs::path& file) {
+    const std::string bytes = fs::exists(file) ? readFile(file) : std::string();
+    return std::any_of(bytes.begin(), bytes.end(), [](char byte) { return byte != 0; });
+}
+
+// The question's sound lasts a minute on an audio device that plays in real time (SDL's
+// disk driver; its dummy driver takes a whole sound at once): a request to end is taken
+// while it plays, not after it.
 TEST_F(TerminalProgramTest, SigtermAndSighupEndTheProgramDuringALongSound) {
-    std::ofstream(directory / "no.wav", std::ios::binary) << silentWave(60);
+    std::ofstream(directory / "no.wav", std::ios::binary) << toneWave(60);
     for (int signal : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
-        auto program = start({"SDL_AUDIODRIVER=dummy"});
+        const fs::path played = directory.string() + ".played";
+        fs::remove(played);
+        auto program = start({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played.string()});
         ASSERT_TRUE(program->waitFor("HIT ANY KEY"));
         program->type("a");
         ASSERT_TRUE(program->waitFor("問題 1 "));
+        // The signal comes once the sound is heard, not while it is being loaded.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!holdsSound(played) && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(holdsSound(played)) << "the sound did not start";
         kill(program->pid(), signal);
         const int status = program->waitForExit(30000);  // half the sound
         ASSERT_TRUE(WIFEXITED(status)) << status;

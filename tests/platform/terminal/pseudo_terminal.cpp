@@ -14,6 +14,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/time_scale.h"
+
 namespace pekemaru::testing {
 
 namespace {
@@ -209,7 +211,7 @@ void ProgramOnTerminal::pump(int timeoutMs) {
 }
 
 bool ProgramOnTerminal::waitUntilTypedIsRead(int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto end = Clock::now() + scaled(std::chrono::milliseconds(timeoutMs));
     for (;;) {
         // What is typed reaches the program's side of the terminal a moment after the
         // write, and FIONREAD does not count it meanwhile; a poll of that side waits until
@@ -247,7 +249,7 @@ int ProgramOnTerminal::rowShowing(std::string_view utf8) const {
 }
 
 bool ProgramOnTerminal::waitFor(std::string_view utf8, int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto end = Clock::now() + scaled(std::chrono::milliseconds(timeoutMs));
     while (rowShowing(utf8) < 0) {
         if (Clock::now() >= end) return false;
         pump(millisecondsLeft(end));
@@ -269,7 +271,7 @@ int ProgramOnTerminal::typeUntilGone(std::string_view key, std::string_view utf8
 
 int ProgramOnTerminal::waitForExit(int timeoutMs) {
     Report report;
-    while (nextReport(report, timeoutMs)) {
+    while (nextReport(report, scaledMs(timeoutMs))) {
         if (report.kind != 2) continue;
         exited_ = true;
         // What it wrote last, its goodbye to the terminal included.
@@ -286,7 +288,7 @@ int ProgramOnTerminal::waitForExit(int timeoutMs) {
 
 bool ProgramOnTerminal::waitForStop(int timeoutMs) {
     Report report;
-    while (nextReport(report, timeoutMs)) {
+    while (nextReport(report, scaledMs(timeoutMs))) {
         if (report.kind == 1) return true;
         if (report.kind == 2) {
             exited_ = true;

@@ -17,6 +17,7 @@
 #include "platform/codepage/cp932.h"
 #include "probe_screen.h"
 #include "screen_emulator.h"
+#include "support/time_scale.h"
 
 namespace pekemaru::testing {
 namespace {
@@ -104,7 +105,7 @@ TEST(TerminalInTmux, TheScreenReadsBackCellForCell) {
         run(tmux + " new-session -d -s probe -x 80 -y 24 'env " + colors.environment +
             " LANG=C.UTF-8 " + PEKEMARU_SCREEN_PROBE + " " + fifo.string() + "'");
         pollfd in{ready, POLLIN, 0};
-        const bool drawn = poll(&in, 1, 20000) == 1;
+        const bool drawn = poll(&in, 1, scaledMs(20000)) == 1;
         const std::string captured = run(tmux + " capture-pane -p -e -N -t probe");
         run(tmux + " kill-server");
         close(ready);

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/codepage/cp932.h"
-#include "platform/terminal/charset.h"
+#include "platform/codepage/terminal_charset.h"
 #include "platform/terminal/screen.h"
 #include "support/wave_fixture.h"
 #include "web_bridge.h"
@@ -246,6 +246,12 @@ TEST_F(WebGameTest, WaitingForAKeyBlocksWithNoTimeout) {
         waitsAtTitle = web.game().waitsWithoutTimeout();
         web.onBlock = [&](int timeout) {
             timeouts.push_back(timeout);
+            // A wait with a timeout wakes by itself, at the title for ever: the page goes,
+            // so that the game ends and the failure is told at once.
+            if (timeout != -1) {
+                web.hangUp();
+                return;
+            }
             if (sizes < 5) {
                 web.send(sizeMessage(1280, 800, 200));
                 ++sizes;

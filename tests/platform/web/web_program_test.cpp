@@ -16,6 +16,7 @@
 #include <string>
 
 #include "game_harness.h"
+#include "support/time_scale.h"
 #include "support/wave_fixture.h"
 #include "support/web_screen.h"
 
@@ -59,7 +60,7 @@ class WebProgram {
         std::string buffer(web::maxMessageBytes, '\0');
         while (!done(screen)) {
             pollfd p{page_, POLLIN, 0};
-            if (poll(&p, 1, 60000) <= 0) return false;
+            if (poll(&p, 1, scaledMs(60000)) <= 0) return false;
             const ssize_t n = recv(page_, buffer.data(), buffer.size(), 0);
             if (n <= 0) return false;
             // The game's progress is the server's, never the page's.
@@ -78,7 +79,8 @@ class WebProgram {
     }
     void signal(int number) { kill(pid_, number); }
     // Whether it has exited within `seconds`: a bound for a game that would otherwise
-    // wait out a long sound, not a measure of speed.
+    // wait out a long sound, not a measure of speed (so it does not scale with the load:
+    // stretched, it would let the sound's wait through).
     bool exitsWithin(int seconds) {
         for (int i = 0; i < seconds * 10; ++i) {
             int status = 0;

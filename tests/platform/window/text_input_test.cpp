@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "platform/window/backend.h"
+#include "support/time_scale.h"
 
 namespace pekemaru::platform {
 namespace {
@@ -33,7 +34,7 @@ SDL_Event textEvent(Uint32 type, const char* utf8) {
 // Polls keys the way the game's single-key screens do, until one comes (or a long while
 // has passed: the X server is slow to start on a busy machine).
 std::string pollUntilKey(Console& console) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + testing::scaled(std::chrono::seconds(20));
     while (std::chrono::steady_clock::now() < end) {
         console.pumpEvents();
         if (std::string key = console.pollKey(); !key.empty()) return key;
@@ -128,7 +129,7 @@ TEST(WindowTextInput, CompositionShowsAtTheCaretWithoutChangingTheImage) {
     };
     // Focused, so that the caret is drawn.
     ASSERT_EQ(xdotool(std::string("search --sync --name ^") + title + "$ windowfocus --sync"), 0);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + testing::scaled(std::chrono::seconds(20));
     while (SDL_GetKeyboardFocus() != sdlWindow && std::chrono::steady_clock::now() < end)
         settle();
     ASSERT_EQ(SDL_GetKeyboardFocus(), sdlWindow);

@@ -1,10 +1,10 @@
-#include "platform/drawing/font_lookup.h"
+#include "platform/fonts/font_lookup.h"
 
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 
-#include "platform/leak_suppressions.h"  // for what links the drawing in
+#include "platform/leak_suppressions.h"  // for what links the lookup in
 
 namespace pekemaru::platform {
 namespace {

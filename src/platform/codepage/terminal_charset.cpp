@@ -1,4 +1,4 @@
-#include "platform/terminal/charset.h"
+#include "platform/codepage/terminal_charset.h"
 
 #include <iconv.h>
 #include <langinfo.h>

@@ -47,17 +47,17 @@ void tellTheRoom(const ClassroomServer& server, const std::string& folder) {
     std::printf("%s: playing in %s\nStudents open:\n", program, folder.c_str());
     for (const std::string& url : urls)
         std::printf("  %s\n", url.c_str());
+    if (urls != server.listenUrls()) {
+        std::printf("The proxy in front passes requests to:\n");
+        for (const std::string& url : server.listenUrls())
+            std::printf("  %s\n", url.c_str());
+    }
     const std::string join = urls.front() + "join?code=" + server.joinCode();
     std::printf("Join code: %s (%s)\n", server.joinCode().c_str(), join.c_str());
     std::printf("The projector's view: %steacher\n", urls.front().c_str());
     // As notebook servers do: the address with the token, for the teacher alone.
     std::printf("The teacher's view: %steacher?token=%s\n", urls.front().c_str(),
                 server.teacherToken().c_str());
-    if (urls != server.listenUrls()) {
-        std::printf("The proxy in front passes requests to:\n");
-        for (const std::string& url : server.listenUrls())
-            std::printf("  %s\n", url.c_str());
-    }
     std::fputs(qrForTerminal(makeQrCode(join), ::isatty(STDOUT_FILENO) != 0).c_str(), stdout);
     std::printf("Ctrl+C ends the classroom and every game.\n");
     std::fflush(stdout);

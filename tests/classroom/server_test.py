@@ -483,7 +483,8 @@ class Hostile(unittest.TestCase):
                     else:
                         request = f"GET {path} HTTP/1.1\r\nHost: {host}\r\n\r\n".encode()
                     self.assertIn(f" {status} ", raw_request(server, request))
-            self.assertEqual(teacher_state(server)["join"], ["https://quiz.example/"])
+            self.assertEqual(teacher_state(server, path="/teacher/state")["join"],
+                             ["https://quiz.example/"])
 
     def test_files_in_the_folder_that_are_not_plain_are_never_read(self):
         async def body():

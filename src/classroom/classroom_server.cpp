@@ -83,7 +83,8 @@ std::size_t connectionBudget(const ClassroomOptions& options) {
 
 std::size_t connectionsPerAddress(const ClassroomOptions& options) {
     if (options.connectionsPerAddress > 0) return options.connectionsPerAddress;
-    return 4 * static_cast<std::size_t>(options.maxGames);
+    // A browser opens several connections for the page's files beside its game's.
+    return std::max<std::size_t>(64, 4 * static_cast<std::size_t>(options.maxGames));
 }
 
 }  // namespace

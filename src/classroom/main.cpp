@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -134,9 +135,11 @@ int main(int argc, char** argv) {
     if (::access(".", R_OK | W_OK | X_OK) != 0) {
         return fail(cannotWrite(player, folder.string(), errno));
     }
-    if (std::filesystem::is_empty(folder, error) && !error) {
-        // A new folder (a service's state folder at its first start) is filled as the game
-        // fills a player's own: the sample set, its sounds and FILENAME.DAT.
+    const char* state = std::getenv("STATE_DIRECTORY");  // systemd's StateDirectory=
+    if (state && std::filesystem::equivalent(state, folder, error) &&
+        std::filesystem::is_empty(folder, error) && !error) {
+        // The service's own folder at its first start is filled as the game fills a
+        // player's own: the sample set, its sounds and FILENAME.DAT.
         if (const auto data = launch::installedDataFolder(executable)) {
             for (const std::string& problem : launch::fillPlayFolder(folder, *data).problems)
                 std::fprintf(stderr, "%s: %s\n", program, problem.c_str());

@@ -417,9 +417,10 @@ class Hostile(unittest.TestCase):
         async def body():
             # (server arguments, descriptor limit, connections held and how, the most
             # connections the server may then keep: 4 for every game of --max-games from
-            # one address; what the descriptors leave beside the games in all)
+            # one address, 64 at least; what the descriptors leave beside the games in all)
             for args, files, idle, how, most in [
-                    (["--max-games", "4"], None, 40, "connected", 16),
+                    (["--max-games", "4"], None, 100, "connected", 64),
+                    (["--max-games", "30"], None, 200, "connected", 120),
                     ([], 400, 300, "connected", 400 - 64 - 2 * 60),
                     (["--connections-per-address", "4"], None, 4, "upgraded, never read", 4),
                     (["--connections-per-address", "3"], None, 0, "", 3)]:

@@ -110,7 +110,8 @@ class TheUnit(unittest.TestCase):
                 os.setuid(SERVICE_UID)
                 os.umask(0o027)
                 environment = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
-                               "LISTEN_FDS": "1", "LISTEN_PID": str(os.getpid())}
+                               "LISTEN_FDS": "1", "LISTEN_PID": str(os.getpid()),
+                               "STATE_DIRECTORY": state}
                 os.execve(command[0], command, environment)
             finally:
                 os._exit(127)

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "table_reader.h"
-#include "text_rules.h"
+#include "sets/table_reader.h"
+#include "sets/text_rules.h"
 
 namespace {
 
-using namespace pekemaru::set_tool;
+using namespace pekemaru::sets;
 
 void check(bool condition, const char* what) {
     if (!condition) {

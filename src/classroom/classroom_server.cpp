@@ -14,6 +14,7 @@
 #include "classroom/refusals.h"
 #include "classroom/room_space.h"
 #include "classroom/secrets.h"
+#include "classroom/static_response.h"
 #include "classroom/web_texts.h"
 
 namespace pekemaru::classroom {
@@ -26,7 +27,6 @@ constexpr auto teacherPushDelay = std::chrono::milliseconds(50);
 constexpr auto endBound = std::chrono::milliseconds(2000);
 constexpr auto killBound = std::chrono::milliseconds(5000);
 constexpr std::size_t soundLimit = 16 << 20;
-constexpr std::size_t fontLimit = 32 << 20;
 constexpr const char* teacherCookie = "pekemaru-teacher";
 
 // The sounds a game plays, served from the play folder by these names only.
@@ -111,6 +111,7 @@ ClassroomServer::ClassroomServer(asio::io_context& io, ClassroomOptions options,
               return games;
           },
           [this](pid_t pid, const char* why) { endStalled(pid, why); }),
+      sets_(io, setToolProgram()),
       connectionLimits_(connectionsPerAddress(options_), connectionBudget(options_)),
       desk_(io, {.session = [this](int number) -> std::shared_ptr<GameSession> {
                      const auto found = sessions_.find(number);
@@ -221,6 +222,8 @@ void ClassroomServer::accept() {
                     route(c, std::move(r));
                 },
                 std::move(ticket));
+            connection->allowUploads(
+                [this](const Request& header) { return mayChangeSets(header); });
             connection->start();
         }
         accept();
@@ -233,6 +236,21 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
     const std::size_t question = target.find('?');
     const std::string path = target.substr(0, question);
     const std::string query = question == std::string::npos ? "" : target.substr(question + 1);
+    if (path.starts_with("/teacher/set/")) {
+        // The teacher's sets change the room's folder: a token of the teacher's and the
+        // teacher's own page only.
+        // A download is a link the page follows, without an Origin; it changes nothing.
+        const bool reading = request.method() == http::verb::get;
+        if (reading ? options_.teacherToken.empty() ||
+                          !teacherAllowed(request, queryValue(query, "token"))
+                    : !mayChangeSets(request)) {
+            Response response = plainResponse(request, http::status::forbidden,
+                                              "The teacher's sets want the teacher's token");
+            response.prepare_payload();
+            return connection->respond(std::move(response));
+        }
+        return sets_.handle(connection, std::move(request), path, query);
+    }
     const bool get = request.method() == http::verb::get;
     const bool head = request.method() == http::verb::head;
     if (!get && !head) {
@@ -315,7 +333,7 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
         } else if (path == "/teacher/state") {
             response = fileResponse(request, "application/json", teacherState(controller));
         } else if (const auto found = files_.teacher.find(path); found != files_.teacher.end()) {
-            response = fileResponse(request, found->second.contentType, found->second.bytes);
+            response = staticResponse(request, found->second, Freshness::Revalidate);
         }
         if (!response) return answer(plainResponse(request, http::status::not_found, "Not found"));
         const bool tls = options_.publicUrl.starts_with("https:");
@@ -329,29 +347,23 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
         return answer(std::move(*response));
     }
     if (path.starts_with("/sound/")) {
-        std::optional<Response> response = soundFile(path.substr(7));
-        if (!response) return answer(plainResponse(request, http::status::not_found, "Not found"));
-        response->version(request.version());
-        response->keep_alive(request.keep_alive());
-        return answer(std::move(*response));
-    }
-    if (path == "/font/ipag.ttf") {
-        if (!font_) font_ = readWholeFile(files_.font, fontLimit);
-        if (!font_) return answer(plainResponse(request, http::status::not_found, "No font"));
-        Response response = fileResponse(request, "font/ttf", *font_);
-        response.set(http::field::cache_control, "max-age=86400");
-        return answer(std::move(response));
+        const std::optional<StaticFile> sound = soundFile(path.substr(7));
+        if (!sound) return answer(plainResponse(request, http::status::not_found, "Not found"));
+        return answer(staticResponse(request, *sound, Freshness::Revalidate));
     }
     const auto found = files_.page.find(path == "/"       ? "/index.html"
                                         : path == "/join" ? "/join.html"
                                                           : path);
     if (found != files_.page.end()) {
-        return answer(fileResponse(request, found->second.contentType, found->second.bytes));
+        // An address that names the file's hash names that content for good.
+        const bool versioned = queryValue(query, "v") == found->second.hash;
+        return answer(staticResponse(request, found->second,
+                                     versioned ? Freshness::Forever : Freshness::Revalidate));
     }
     answer(plainResponse(request, http::status::not_found, "Not found"));
 }
 
-std::optional<Response> ClassroomServer::soundFile(const std::string& name) const {
+std::optional<StaticFile> ClassroomServer::soundFile(const std::string& name) const {
     if (std::find(soundNames.begin(), soundNames.end(), name) == soundNames.end()) {
         return std::nullopt;
     }
@@ -359,11 +371,17 @@ std::optional<Response> ClassroomServer::soundFile(const std::string& name) cons
     if (!found) return std::nullopt;
     std::optional<std::string> bytes = readWholeFile(*found, soundLimit);
     if (!bytes) return std::nullopt;
-    Response response{http::status::ok, 11};
-    response.set(http::field::content_type, "audio/wav");
-    response.set(http::field::cache_control, "no-cache");
-    response.body() = std::move(*bytes);
-    return response;
+    // Read at each request: the folder's sounds may change while the server runs.
+    return staticFile("audio/wav", std::move(*bytes));
+}
+
+bool ClassroomServer::mayChangeSets(const Request& request) const {
+    const std::string target(request.target());
+    const std::size_t question = target.find('?');
+    const std::string query = question == std::string::npos ? "" : target.substr(question + 1);
+    return !options_.teacherToken.empty() && teacherAllowed(request, queryValue(query, "token")) &&
+           names_.hostAllowed(headerOf(request, http::field::host)) &&
+           names_.originAllowed(headerOf(request, http::field::origin));
 }
 
 bool ClassroomServer::teacherAllowed(const Request& request, const std::string& queryToken) const {

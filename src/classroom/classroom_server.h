@@ -16,6 +16,7 @@
 #include "classroom/lesson_desk.h"
 #include "classroom/ranking_watch.h"
 #include "classroom/served_names.h"
+#include "classroom/set_routes.h"
 #include "classroom/stall_watch.h"
 #include "classroom/static_files.h"
 
@@ -25,7 +26,6 @@ namespace pekemaru::classroom {
 struct ServedFiles {
     std::map<std::string, StaticFile, std::less<>> page;     // "/index.html", ...
     std::map<std::string, StaticFile, std::less<>> teacher;  // "/teacher/teacher.js", ...
-    std::filesystem::path font;                              // served as /font/ipag.ttf
 };
 
 // The classroom: one listening socket, the games of the students, the teacher's view.
@@ -65,13 +65,16 @@ class ClassroomServer final : public SessionOwner {
     std::shared_ptr<GameSession> startGameFor(const std::shared_ptr<PageLink>& page,
                                               const std::string& address, Language language);
     bool teacherAllowed(const Request& request, const std::string& queryToken) const;
+    // The teacher's sets change the room's folder: a token of the teacher's and the
+    // teacher's own page only.
+    bool mayChangeSets(const Request& request) const;
     std::shared_ptr<GameSession> sessionWithToken(const std::string& token) const;
     std::string teacherState(bool controller) const;
     void pushTeacherState();
     void endStalled(pid_t pid, const char* why);
     void shutdown();
     void finishShutdown();
-    std::optional<Response> soundFile(const std::string& name) const;
+    std::optional<StaticFile> soundFile(const std::string& name) const;
 
     asio::io_context& io_;
     ClassroomOptions options_;
@@ -86,6 +89,7 @@ class ClassroomServer final : public SessionOwner {
     ChildReaper reaper_;
     RankingWatch ranking_;
     StallWatch stalls_;
+    SetRoutes sets_;
     std::map<int, std::shared_ptr<GameSession>> sessions_;
     struct TeacherFeed {
         std::shared_ptr<PageLink> link;
@@ -97,7 +101,6 @@ class ClassroomServer final : public SessionOwner {
     ServedNames names_;
     int nextNumber_ = 1;
     std::string qrSvg_;
-    mutable std::optional<std::string> font_;
     bool pushPending_ = false;
     std::chrono::steady_clock::time_point lastPush_{};
     bool ending_ = false;

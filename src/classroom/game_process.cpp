@@ -9,29 +9,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "classroom/child_start.h"
+
 namespace pekemaru::classroom {
 
 namespace {
 
 constexpr int gameDescriptor = 3;
 
-std::vector<char*> pointersTo(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // Only async-signal-safe calls between fork and exec.
 [[noreturn]] void becomeGame(int socket, int devNull, const char* program, char** argv,
                              char** envp) {
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGCHLD, SIGHUP})
-        ::signal(signal, SIG_DFL);
-    ::setpgid(0, 0);
+    resetForExec();
     if (socket == gameDescriptor) {
         ::fcntl(socket, F_SETFD, 0);
     } else if (::dup2(socket, gameDescriptor) != gameDescriptor) {

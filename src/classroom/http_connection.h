@@ -24,6 +24,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
     HttpConnection(tcp::socket socket, Router router, std::shared_ptr<ConnectionTicket> ticket);
 
+    // Whether a table upload's header may go on to its large body (the teacher's token):
+    // without it, every request keeps the small body limit.
+    void allowUploads(std::function<bool(const Request& header)> allowed) {
+        uploadAllowed_ = std::move(allowed);
+    }
     void start();
     void respond(Response response);
     // The connection as a WebSocket not yet accepted; this object is done with it.
@@ -34,6 +39,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   private:
     void readNext();
+    void readBody();
+    std::string_view target() const;  // of the request whose header has been read
+    void refuse(beast::error_code error);
 
     beast::tcp_stream stream_;
     Router router_;
@@ -41,6 +49,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::string remote_;
+    std::function<bool(const Request&)> uploadAllowed_;
 };
 
 }  // namespace pekemaru::classroom

@@ -159,26 +159,52 @@ bool rollBack(const std::string& folder, const std::string& work,
     return whole;
 }
 
-// Finishes the commit of one work folder when an intent is in it; true when nothing of it
+// Whether a work folder or a file in it is the running user's own and nobody else may
+// change it: only then may its names be followed. Another user's, planted in a shared
+// folder, could name any file of the folder.
+bool ownedAlone(const std::string& path, bool folder) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return false;
+    if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) return false;
+    return info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+enum class Finish { Done, Unfinished, NotOurs };
+
+// Whether an intent may be in a work folder: one is there, or the folder cannot be looked into.
+bool mayHoldIntent(const std::string& work) {
+    for (const char* name : {intentName, undoName}) {
+        struct stat info {};
+        if (::lstat((work + name).c_str(), &info) == 0 || errno != ENOENT) return true;
+    }
+    return false;
+}
+
+// Finishes the commit of one work folder when an intent is in it; Done when nothing of it
 // is left to do, so that the work folder may go.
-bool finishWorkFolder(const std::string& folder, const std::string& work) {
+Finish finishWorkFolder(const std::string& folder, const std::string& work) {
     std::string text;
     std::vector<Rename> renames;
     // Who cannot change both folders leaves the commit for one who can.
     if (::access(work.c_str(), R_OK | W_OK | X_OK) != 0 ||
         ::access(folder.c_str(), W_OK | X_OK) != 0) {
-        return false;
+        return Finish::Unfinished;
     }
     const bool undo = present(work + undoName);
     const std::string intent = work + (undo ? undoName : intentName);
-    if (!present(intent)) return true;  // interrupted before the first rename
-    if (!readWhole(intent, text)) return false;
+    if (!present(intent)) return Finish::Done;  // interrupted before the first rename
+    for (const char* sub : {preparedSub, oldSub}) {
+        if (present(work + sub) && !ownedAlone(work + sub, true)) return Finish::NotOurs;
+    }
+    if (!ownedAlone(intent, false)) return Finish::NotOurs;
+    if (!readWhole(intent, text)) return Finish::Unfinished;
     // An intent is renamed into place whole: one that does not parse is not one of ours.
-    if (!parseIntent(text, renames)) return true;
-    if (!undo && rollForward(folder, work, renames)) return true;
+    if (!parseIntent(text, renames)) return Finish::Done;
+    if (!undo && rollForward(folder, work, renames)) return Finish::Done;
     // What cannot be made new is made old again.
-    if (!undo && ::rename(intent.c_str(), (work + undoName).c_str()) != 0) return false;
-    return rollBack(folder, work, renames);
+    if (!undo && ::rename(intent.c_str(), (work + undoName).c_str()) != 0)
+        return Finish::Unfinished;
+    return rollBack(folder, work, renames) ? Finish::Done : Finish::Unfinished;
 }
 
 // Whether the program that made `work` is known to have ended; a work folder without a
@@ -213,7 +239,8 @@ bool isCommitWorkFolder(std::string_view name) {
     return true;
 }
 
-bool finishInterruptedCommits(const std::string& folder, bool exclusive) {
+bool finishInterruptedCommits(const std::string& folder, bool exclusive,
+                              std::vector<std::string>* leftAlone) {
     std::vector<std::string> works;
     {
         const std::unique_ptr<DIR, CloseDirectory> directory(::opendir(folder.c_str()));
@@ -227,12 +254,22 @@ bool finishInterruptedCommits(const std::string& folder, bool exclusive) {
         const std::string work = folder + "/" + name;
         struct stat info {};
         if (::lstat(work.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
-        // Without the lock, a commit still under way in another program is left to it.
-        if (!exclusive && !ownerHasEnded(work)) continue;
-        if (!finishWorkFolder(folder, work)) {
-            whole = false;
+        // Left alone, it may still be a commit under way or interrupted: the folder's
+        // files are whole only when it holds no intent.
+        const auto notOurs = [&] {
+            if (leftAlone) leftAlone->push_back(work);
+            whole = whole && !mayHoldIntent(work);
+        };
+        if (!ownedAlone(work, true)) {
+            notOurs();
             continue;
         }
+        // Without the lock, a commit still under way in another program is left to it.
+        if (!exclusive && !ownerHasEnded(work)) continue;
+        const Finish finish = finishWorkFolder(folder, work);
+        if (finish == Finish::NotOurs) notOurs();
+        if (finish == Finish::Unfinished) whole = false;
+        if (finish != Finish::Done) continue;
         // The intent goes first: a work folder without one is only removed.
         ::unlink((work + intentName).c_str());
         ::unlink((work + undoName).c_str());

@@ -60,8 +60,11 @@ class FileGroupCommit {
 // lock is not `exclusive` (FolderLock::exclusive), only the commits of programs known to
 // have ended are touched. False when an interrupted commit could not be finished (the
 // folder not writable): its files may then be a mix of old and new until a program that
-// can write the folder finishes it.
-bool finishInterruptedCommits(const std::string& folder, bool exclusive);
+// can write the folder finishes it. A work folder that is not the running user's own, or
+// that another user may write (its intent too), is never followed nor removed: its path
+// is added to `leftAlone` for the caller to tell.
+bool finishInterruptedCommits(const std::string& folder, bool exclusive,
+                              std::vector<std::string>* leftAlone = nullptr);
 
 // Whether `name` is a commit's work folder.
 bool isCommitWorkFolder(std::string_view name);

@@ -359,12 +359,14 @@ TEST(HugeTables, AreRefusedWithoutBeingReadWhole) {
         std::ofstream("huge.csv");
         fs::resize_file("huge.csv", std::uintmax_t{1} << 30);
     }
-    for (const char* table : {"huge.csv", "/dev/zero"}) {
+    // A device is not read at all: only a regular file is a table.
+    for (const auto& [table, reason] :
+         {std::pair{"huge.csv", "the table is larger than 4 MiB"},
+          std::pair{"/dev/zero", "the table is not a file but a pipe, a device or a socket"}}) {
         SCOPED_TRACE(table);
         const MeasuredRun huge = runMeasured({"-C", ".", "import", table, "HUGE"});
         EXPECT_EQ(huge.status, 1);
-        EXPECT_NE(readFile("out.txt").find("the table is larger than 4 MiB"), std::string::npos)
-            << readFile("out.txt");
+        EXPECT_NE(readFile("out.txt").find(reason), std::string::npos) << readFile("out.txt");
         EXPECT_LT(huge.maxResidentKilobytes - small.maxResidentKilobytes, 40 * 1024);
         EXPECT_FALSE(fileExists("HUGE.Q"));
     }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "child_process.h"
 #include "game_harness.h"
 #include "set_tool.h"
 
@@ -190,6 +191,22 @@ std::vector<ImportCase> importCases() {
          std::string("\xFF\xFEq\0,\0", 6),
          {},
          {"set.csv: error: the table is in UTF-16LE"}},
+        {"UTF-16BE without a byte-order mark",
+         "set.csv",
+         std::string("\0q\0,\0\r\0\n\0r\0,\0\r\0\n", 16),
+         {},
+         {"set.csv: error: the table is in UTF-16BE"}},
+        {"UTF-16LE without a byte-order mark, with a \"《\" (a byte 0A)",
+         "set.csv",
+         std::string("q\0,\0\x0A\x30\n\0", 8),
+         {},
+         {"set.csv: error: the table is in UTF-16LE"}},
+        {"a table of NUL cells, not UTF-16",
+         "set.csv",
+         std::string("\0,\0,\0,\0,\0,\0,\0\r\n", 15) + csvRow("問2", "1"),
+         {},
+         {"set.csv: row 1, column 1: error: the cell holds a NUL byte",
+          "set.csv: row 1, column 7: error: the cell holds a NUL byte"}},
     };
 }
 
@@ -265,6 +282,117 @@ TEST_F(ImportOptionsTest, ReplacesACaseVariantOfTheSetInsteadOfAddingBesideIt) {
     EXPECT_EQ(import({"--force", "new.csv", "QUIZ"}), exitFine) << out.str();
     EXPECT_EQ(readFile("quiz.Q"), sjis("問1\r\n"));
     EXPECT_FALSE(fileExists("QUIZ.Q"));
+}
+
+// A work folder others may write, planted in a shared folder with an intent that would put
+// its file over the set's questions, is told of and left alone; since it may be another
+// user's import cut short, nothing is written beside it.
+TEST_F(ImportOptionsTest, LeavesAWorkFolderOthersMayWriteAndSaysSo) {
+    writeQuestionSet("QUIZ", numberedRows("旧", 3));
+    const std::string questions = readFile("QUIZ.Q");
+    const std::string work = ".pekemaru-set-plant0";
+    std::filesystem::create_directories(work + "/new");
+    writeFile(work + "/new/EVIL", "planted\r\n");
+    using namespace std::string_literals;
+    writeFile(work + "/intent",
+              "pekemaru file group commit 1\0"
+              "1\0EVIL\0QUIZ.Q\0"
+              "0\0end\0"s);
+    ASSERT_EQ(::chmod(work.c_str(), 0777), 0);
+    writeFile("new.csv", csvRow("問1", "1"));
+    EXPECT_EQ(import({"new.csv", "OTHER"}), exitProblems) << out.str();
+    EXPECT_NE(out.str().find("./" + work + ": warning: this work folder of an import is another"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(readFile("QUIZ.Q"), questions);
+    EXPECT_EQ(readFile(work + "/new/EVIL"), "planted\r\n");
+    EXPECT_FALSE(fileExists("OTHER.Q"));
+}
+
+// What is named as the table but is no file is refused at once, unread: a pipe without a
+// writer would hold the import in its open, a device would be read to the size limit.
+TEST_F(ImportOptionsTest, RefusesAPipeOrADeviceWithoutWaiting) {
+    ASSERT_EQ(::mkfifo("pipe.csv", 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", "zero.csv");
+    std::filesystem::create_directory("folder.csv");
+    struct Case {
+        const char* table;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"pipe.csv", "the table is not a file but a pipe"},
+                          Case{"zero.csv", "the table is not a file but a pipe"},
+                          Case{"folder.csv", "the table cannot be read: Is a directory"}}) {
+        SCOPED_TRACE(c.table);
+        const int result = runInChild([&] {
+            ::alarm(10);  // a wait in the open ends the child instead of the test
+            std::ostringstream report, usage;
+            const int status =
+                set_tool::runSetTool({"-C", ".", "import", c.table, "QUIZ"}, report, usage);
+            return status == exitProblems && report.str().find(c.reason) != std::string::npos ? 0
+                                                                                              : 1;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_FALSE(fileExists("QUIZ.Q"));
+    }
+}
+
+// A table with the same fault on each of thousands of lines: the first of each kind are
+// told in full and the rest counted, so that the report (and the memory holding it) stays
+// that of a few pages however many lines the hostile table has.
+TEST_F(ImportOptionsTest, ToldTheFirstOfAKindAndCountsTheRest) {
+    struct Case {
+        const char* label;
+        std::string line;
+        const char* kind;
+    };
+    constexpr int lines = 2500;
+    for (const Case& c : {Case{"a bad byte", "\xFF\n", "are neither UTF-8 nor code page 932"},
+                          Case{"a stray quote", "a\"\n", "a quote inside a cell"},
+                          Case{"a NUL", std::string("\0,,,,,,1\n", 9), "NUL byte"}}) {
+        SCOPED_TRACE(c.label);
+        std::string table;
+        for (int i = 0; i < lines; ++i)
+            table += c.line;
+        writeFile("hostile.csv", table);
+        out.str("");
+        EXPECT_EQ(import({"hostile.csv", "QUIZ"}), exitProblems);
+        const std::string report = out.str();
+        std::size_t told = 0;
+        for (std::size_t at = report.find(c.kind); at != std::string::npos;
+             at = report.find(c.kind, at + 1)) {
+            ++told;
+        }
+        EXPECT_EQ(told, 1000u);
+        EXPECT_NE(report.find("... and 1500 more problems of the kinds above, not listed"),
+                  std::string::npos)
+            << report.substr(report.size() - std::min<std::size_t>(report.size(), 400));
+        EXPECT_FALSE(fileExists("QUIZ.Q"));
+    }
+}
+
+// For scripts: one JSON object per problem, each with its row and column, and the outcome.
+TEST_F(ImportOptionsTest, ReportsAsJsonOneObjectPerProblem) {
+    writeFile("five.csv", csvRow("問1", "1") + csvRow("問2", "6") +
+                              "問3,1. 𠮷,2. い,3. う,4. え,5. お,1\r\n" +
+                              csvRow(std::string(61, 'x'), "1") + csvRow("問\"5\"", "1") +
+                              csvRow(std::string("問\0六", 7), "1"));
+    EXPECT_EQ(import({"--format=json", "five.csv", "QUIZ"}), exitProblems);
+    std::vector<std::string> lines;
+    std::istringstream report(out.str());
+    for (std::string line; std::getline(report, line);)
+        lines.push_back(line);
+    const std::vector<std::string> starts = {
+        R"({"severity":"error","code":"bad-answer","place":"five.csv: row 2, column 7","row":2,"column":7,"text":"the answer is \"6\": )",
+        R"({"severity":"error","code":"not-in-cp932","place":"five.csv: row 3, column 2","row":3,"column":2,"text":"the character \"𠮷\" )",
+        R"({"severity":"error","code":"too-wide","place":"five.csv: row 4, column 1","row":4,"column":1,"text":"the question is 61 cells wide)",
+        R"({"severity":"error","code":"stray-quote","place":"five.csv: row 5, column 1","row":5,"column":1,"text":")",
+        R"({"severity":"error","code":"nul-in-cell","place":"five.csv: row 6, column 1","row":6,"column":1,"text":")",
+        R"({"summary":"QUIZ: nothing written"})"};
+    ASSERT_EQ(lines.size(), starts.size()) << out.str();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i].starts_with(starts[i])) << lines[i];
+        EXPECT_TRUE(lines[i].ends_with("\"}")) << lines[i];
+    }
 }
 
 TEST(RoundTrip, ImportExportImportGivesTheSameBytes) {

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "child_process.h"
@@ -161,6 +162,39 @@ std::vector<KillCase> killCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kills, InterruptedImportTest, ::testing::ValuesIn(killCases()));
+
+// An import killed while it checks the set in its temporary folder leaves that folder, named
+// for the run; the next import removes every such folder of an ended run, so that a series
+// of kills never piles them up.
+TEST(InterruptedImport, KilledChecksLeaveNoPileInTheTemporaryFolder) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+    ScratchDirectory directory;
+    writeFile("new.csv", table("新", 4));
+    std::filesystem::create_directory("tmp");
+    const std::string run = "TMPDIR=" + std::filesystem::absolute("tmp").string() + " ";
+    auto temporaries = [] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator("tmp"))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    // The check's files are removed one by one (unlinkat), then its folder (rmdir).
+    for (const char* kill : {"unlinkat:signal=SIGKILL:when=1", "unlinkat:signal=SIGKILL:when=5",
+                             "rmdir:signal=SIGKILL:when=1"}) {
+        SCOPED_TRACE(kill);
+        const std::string command = run + "strace -f -o /dev/null -e inject=" + kill +
+                                    " " PEKEMARU_SET_PROGRAM
+                                    " -C . import --force new.csv QUIZ >/dev/null 2>&1";
+        ASSERT_NE(std::system(command.c_str()), 0) << "the run was not stopped";
+        EXPECT_EQ(temporaries().size(), 1u) << "the kill was not in the check, or the last "
+                                               "run's folder stayed";
+    }
+    const std::string command = run + PEKEMARU_SET_PROGRAM
+                                " -C . import --force new.csv QUIZ "
+                                ">/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+}
 
 // Where the interrupted import cannot be finished, check says so rather than calling good
 // a set of new questions with the old answers.

@@ -2,11 +2,12 @@
 #include "game/question_loading.h"
 #include "messages.h"
 #include "platform/codepage/cp932.h"
-#include "set_check.h"
+#include "report.h"
 #include "set_names.h"
 #include "set_tool.h"
-#include "set_writer.h"
-#include "text_rules.h"
+#include "sets/set_check.h"
+#include "sets/set_writer.h"
+#include "sets/text_rules.h"
 
 namespace pekemaru::set_tool {
 
@@ -38,28 +39,36 @@ bool endsInQuestionExtension(std::string_view name) {
     return name.size() > 2 && equalIgnoringCase(name.substr(name.size() - 2), ".Q");
 }
 
+// One problem of the name, told alone.
+void reportNameError(std::ostream& out, const std::string& typed, const char* code,
+                     std::string text) {
+    Findings findings;
+    findings.error(code, typed, verbatim(std::move(text)));
+    printFindings(findings, out);
+}
+
 // No file of the set is in the folder: one line that says so, and the sets it may be.
 int reportNoSuchSet(const ToolFolder& folder, const std::string& typed, const std::string& name,
                     std::ostream& out) {
     const std::string place = folder.path + (folder.playFolder ? tr(" (the play folder)") : "");
     const auto sets = setsInFolder(folder.path);
     if (!sets) {
-        out << typed << ": " << tr("error") << ": "
-            << format(tr("no set of this name: the folder %s does not exist or cannot be read"),
-                      place.c_str())
-            << '\n';
+        reportNameError(
+            out, typed, "no-such-folder",
+            format(tr("no set of this name: the folder %s does not exist or cannot be read"),
+                   place.c_str()));
         return exitProblems;
     }
-    out << typed << ": " << tr("error") << ": "
-        << format(tr("no set of this name is in %s"), place.c_str()) << '\n';
+    reportNameError(out, typed, "no-such-set",
+                    format(tr("no set of this name is in %s"), place.c_str()));
     const std::vector<std::string> close = closeNames(name, *sets);
     if (!close.empty()) {
         std::string names;
         for (const std::string& set : close)
             names += (names.empty() ? "" : ", ") + platform::cp932ToUtf8(set);
-        out << format(tr("  close names there: %s"), names.c_str()) << '\n';
+        printSummary(out, format(tr("  close names there: %s"), names.c_str()));
     } else if (sets->empty()) {
-        out << tr("  there are no sets there") << '\n';
+        printSummary(out, tr("  there are no sets there"));
     }
     return exitProblems;
 }
@@ -70,10 +79,9 @@ int checkCommand(const ToolFolder& folder, const std::string& typed, bool strict
                  std::ostream& out) {
     std::string name = fileSystemName(typed);
     if (name.empty()) {
-        out << typed << ": " << tr("error") << ": "
-            << tr("the name holds a character that code page 932 cannot hold, so the game "
-                  "cannot name the set")
-            << '\n';
+        reportNameError(out, typed, "bad-set-name",
+                        tr("the name holds a character that code page 932 cannot hold, so the "
+                           "game cannot name the set"));
         return exitProblems;
     }
     // A set that an interrupted import left half written is finished before it is read.
@@ -84,33 +92,33 @@ int checkCommand(const ToolFolder& folder, const std::string& typed, bool strict
         name.resize(name.size() - 2);
         nameFindings.warning(
             "name-with-extension", typed,
-            format(tr("the game adds the extensions itself: this is the set %1$s; type %1$s "
-                      "at the game's set-name prompt"),
-                   platform::cp932ToUtf8(name).c_str()));
+            Message{N_("the game adds the extensions itself: this is the set %1$s; type %1$s "
+                       "at the game's set-name prompt"),
+                    {platform::cp932ToUtf8(name)}});
     }
     const std::string shownName = platform::cp932ToUtf8(name);
-    nameFindings.print(out);
+    printFindings(nameFindings, out);
     if (name.find_first_of("*?") == std::string::npos && !anySetFile(inFolder(folder, name))) {
         return reportNoSuchSet(folder, shownName, name, out);
     }
     CheckResult result = checkSet(inFolder(folder, name));
     placeInFiles(result.findings, result.set);
+    guard.reportLeftAlone(result.findings);
     if (!guard.finished()) {
         result.findings.error("unfinished-commit", directoryOf(inFolder(folder, name)),
                               unfinishedCommitMessage());
     }
-    result.findings.print(out);
+    printFindings(result.findings, out);
     const int errors = result.findings.errors();
     const int warnings = result.findings.warnings() + nameFindings.warnings();
     if (errors > 0) {
-        out << format(tr("%1$s: %2$d error(s), %3$d warning(s): the game does not load or play "
-                         "this set as it should"),
-                      shownName.c_str(), errors, warnings)
-            << '\n';
+        printSummary(out, format(tr("%1$s: %2$d error(s), %3$d warning(s): the game does not "
+                                    "load or play this set as it should"),
+                                 shownName.c_str(), errors, warnings));
     } else {
-        out << format(tr("%1$s: %2$d questions, %3$d warning(s): the set loads and plays"),
-                      shownName.c_str(), static_cast<int>(result.set.rows.size()), warnings)
-            << '\n';
+        printSummary(out,
+                     format(tr("%1$s: %2$d questions, %3$d warning(s): the set loads and plays"),
+                            shownName.c_str(), static_cast<int>(result.set.rows.size()), warnings));
     }
     if (errors > 0 || (strict && warnings > 0)) return exitProblems;
     return exitFine;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "messages.h"
+#include "report.h"
 #include "set_tool.h"
 #include "tool_folder.h"
 
@@ -51,6 +52,10 @@ void printHelp(std::ostream& out) {
               "      --force   replace an existing table\n"
               "  list [FOLDER] the sets of a folder (default: the play folder), whether\n"
               "                each loads, and the current set\n"
+              "  --format=json the report as one JSON object per line, for scripts: one\n"
+              "                per problem, or with list one per set\n"
+              "      --preview with import and --format=json, also one object per\n"
+              "                question as the set holds it\n"
               "\n"
               "Exit status: 0 done (warnings aside), 1 problems were found (for check\n"
               "--strict also warnings), 2 wrong command line.\n");
@@ -75,6 +80,7 @@ bool parseCount(const std::string& text, int& count) {
 }  // namespace
 
 int runSetTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    setReportFormat(ReportFormat::Text);
     // The folder option may stand before or after the command.
     std::string folderGiven;
     bool folderSeen = false;
@@ -134,6 +140,20 @@ int runSetTool(const std::vector<std::string>& arguments, std::ostream& out, std
             force = true;
         } else if (argument == "--strict" && command == "check") {
             strict = true;
+        } else if (argument == "--format" || argument.starts_with("--format=")) {
+            std::string value;
+            if (argument == "--format") {
+                if (i + 1 == rest.size()) return usageError(err, tr("--format needs json or text"));
+                value = rest[++i];
+            } else {
+                value = argument.substr(9);
+            }
+            if (value != "json" && value != "text") {
+                return usageError(err, format(tr("--format %s: give json or text"), value.c_str()));
+            }
+            setReportFormat(value == "json" ? ReportFormat::Json : ReportFormat::Text);
+        } else if (argument == "--preview" && command == "import") {
+            importOptions.preview = true;
         } else if (argument == "--current" && command == "import") {
             importOptions.makeCurrent = true;
         } else if ((argument == "--ask" || argument.starts_with("--ask=")) && command == "import") {

@@ -1,4 +1,3 @@
-#include <csv.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,29 +12,15 @@
 #include "files/name_resolution.h"
 #include "messages.h"
 #include "platform/codepage/cp932.h"
-#include "set_check.h"
+#include "report.h"
 #include "set_tool.h"
-#include "set_writer.h"
-#include "table_reader.h"
+#include "sets/set_check.h"
+#include "sets/set_writer.h"
+#include "sets/table_export.h"
 
 namespace pekemaru::set_tool {
 
 namespace {
-
-// Problems that leave the set's texts unknown: such a set is not exported.
-bool unreadable(const Problem& problem) {
-    return problem.severity == Severity::Error &&
-           (std::strcmp(problem.code, "invalid-cp932") == 0 ||
-            std::strcmp(problem.code, "utf8-file") == 0 ||
-            std::strcmp(problem.code, "lf-line-ends") == 0);
-}
-
-// A cell as RFC 4180 writes it: in quotes, quotes doubled.
-std::string quoted(std::string_view text) {
-    std::string cell(text.size() * 2 + 2, '\0');
-    cell.resize(csv_write(cell.data(), cell.size(), text.data(), text.size()));
-    return cell;
-}
 
 // Where the table goes. Only a regular file (or a new one) is replaced as a whole; a
 // device, a pipe or standard output ("-", or a name of it such as /dev/stdout, whatever
@@ -92,69 +77,44 @@ int exportCommand(const ToolFolder& folder, const std::string& typed, const std:
     const std::string set = inFolder(folder, name);
     CheckResult result;
     bool finished = true;
+    Findings folderFindings;
     {
         const FolderGuard guard(directoryOf(set));
         finished = guard.finished();
+        guard.reportLeftAlone(folderFindings);
         result = checkSet(set);
     }
     placeInFiles(result.findings, result.set);
+    result.findings.append(folderFindings);
     Findings& findings = result.findings;
     if (!finished) findings.error("unfinished-commit", directoryOf(set), unfinishedCommitMessage());
-    bool exportable = result.set.loads && !name.empty() && finished;
-    for (const Problem& problem : findings.problems())
-        exportable = exportable && !unreadable(problem);
+    bool exportable = result.set.loads && !name.empty() && finished && textsKnown(findings);
     if (exportable && !force && !target.node && existsAsGameFinds(tableName)) {
         findings.error("table-exists", tableName,
-                       tr("the file exists: give --force to replace it"));
+                       Message{N_("the file exists: give --force to replace it"), {}});
         exportable = false;
     }
     if (!exportable) {
-        findings.print(report);
-        report << format(tr("%s: nothing written"), tableName.c_str()) << '\n';
+        printFindings(findings, report);
+        printSummary(report, format(tr("%s: nothing written"), tableName.c_str()));
         return exitProblems;
     }
 
-    // A byte-order mark, so that a spreadsheet opens the table as UTF-8.
-    std::string table = "\xEF\xBB\xBF";
-    const char* headings[rowColumns] = {tr("question"), tr("choice 1"), tr("choice 2"),
-                                        tr("choice 3"), tr("choice 4"), tr("choice 5"),
-                                        tr("answer")};
-    for (int c = 0; c < rowColumns; ++c)
-        table += (c ? "," : "") + quoted(headings[c]);
-    table += "\r\n";
     const int rows = static_cast<int>(result.set.rows.size());
-    for (int r = 0; r < rows; ++r) {
-        const SetRow& row = result.set.rows[static_cast<std::size_t>(r)];
-        for (int c = 0; c < rowColumns; ++c) {
-            const std::string& cell = row[static_cast<std::size_t>(c)];
-            const std::string text = platform::cp932ToUtf8(cell);
-            if (platform::utf8ToCp932(text) != cell) {
-                findings.warning("code-changes", tablePlace(tableName, r + 2, c + 1),
-                                 tr("a character here has two codes in code page 932; import "
-                                    "writes it with the standard one, so the file will differ "
-                                    "from this one in that byte pair"));
-            }
-            table += (c ? "," : "") + quoted(text);
-        }
-        table += "\r\n";
-    }
-    const float count = result.set.questionCount;
-    if (count != static_cast<float>(rows)) {
-        findings.warning("count-not-in-table", tableName,
-                         format(tr("the set asks from %1$g of its %2$d questions; the table does "
-                                   "not hold that: import it with --ask %1$g"),
-                                static_cast<double>(count), rows));
-    }
+    std::string table = exportTable(result.set,
+                                    {tr("question"), tr("choice 1"), tr("choice 2"), tr("choice 3"),
+                                     tr("choice 4"), tr("choice 5"), tr("answer")},
+                                    tableName, findings);
     std::string error;
     const bool written = target.node ? writeInto(tableName, target.standardOutput, table, error)
                                      : replaceFile(tableName, std::move(table), error);
     if (!written) {
-        findings.error("write-failed", tableName, error);
-        findings.print(report);
+        findings.error("write-failed", tableName, verbatim(error));
+        printFindings(findings, report);
         return exitProblems;
     }
-    findings.print(report);
-    report << format(tr("%1$s: written, %2$d questions"), tableName.c_str(), rows) << '\n';
+    printFindings(findings, report);
+    printSummary(report, format(tr("%1$s: written, %2$d questions"), tableName.c_str(), rows));
     return exitFine;  // warnings or not, the table is written
 }
 

@@ -1,222 +1,23 @@
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 
-#include "files/file_group_commit.h"
 #include "files/name_resolution.h"
-#include "game/texts.h"
 #include "messages.h"
-#include "platform/codepage/cp932.h"
-#include "set_check.h"
+#include "report.h"
 #include "set_tool.h"
-#include "set_writer.h"
-#include "table_reader.h"
-#include "text_rules.h"
+#include "sets/table_import.h"
 
 namespace pekemaru::set_tool {
 
-namespace {
-
-constexpr std::string_view lineEnd = "\r\n";
-// FILENAME.DAT ends with the byte the game's append channel writes when it closes.
-constexpr char endOfFile = 0x1A;
-
-bool hasDigit(std::string_view utf8) {
-    if (utf8.find_first_of("0123456789") != std::string_view::npos) return true;
-    for (char32_t c = U'０'; c <= U'９'; ++c) {
-        if (utf8.find(platform::utf8Encode(c)) != std::string_view::npos) return true;
-    }
-    return false;
-}
-
-// A header row names the columns: its answer cell holds no digit.
-bool isHeader(const TableRow& row) {
-    return row.cells.size() == rowColumns && !hasDigit(row.cells[answerFileIndex]);
-}
-
-class Importer {
-  public:
-    Importer(const std::string& tableName, const ImportOptions& options)
-        : table_(tableName), options_(options) {}
-
-    // The rows of the table in code page 932; problems go to findings.
-    // Rows with a fault of their own stay, their faulty cells stood in for, so that the
-    // check of the written set finds their other problems in the same run.
-    void convert(const Table& table) {
-        std::size_t first = 0;
-        if (!table.rows.empty() && isHeader(table.rows[0])) first = 1;
-        for (std::size_t i = first; i < table.rows.size(); ++i) {
-            if (i - first == static_cast<std::size_t>(QuestionSet::questionRows)) {
-                findings_.error("too-many-questions", tablePlace(table_, table.rows[i].number),
-                                tr("this is question 101, and a set holds at most 100: make "
-                                   "two sets of the table; the rows from here were not read"),
-                                table.rows[i].number);
-                break;
-            }
-            convertRow(table.rows[i]);
-        }
-        const int rows = static_cast<int>(rows_.size());
-        if (rows == 0 && findings_.errors() == 0) {
-            findings_.error("no-questions", table_,
-                            tr("the table holds no questions: one row per question, with the "
-                               "question, choices 1 to 5 and the answer"));
-        }
-        if (options_.ask > rows && rows > 0) {
-            findings_.error("ask-too-large", "--ask",
-                            format(tr("%1$d questions to ask, but the table has %2$d rows"),
-                                   options_.ask, rows));
-        }
-    }
-
-    // The eight files' bytes.
-    std::vector<std::string> files() const {
-        std::vector<std::string> bytes(SetFileCount);
-        for (const SetRow& row : rows_) {
-            for (int c = 0; c < rowColumns; ++c) {
-                bytes[static_cast<std::size_t>(c)] += row[static_cast<std::size_t>(c)];
-                bytes[static_cast<std::size_t>(c)] += lineEnd;
-            }
-        }
-        const int count = options_.ask > 0 ? options_.ask : static_cast<int>(rows_.size());
-        bytes[countFileIndex] = std::to_string(count) + std::string(lineEnd);
-        return bytes;
-    }
-
-    // Names the problems that checking the written set found by the table's rows.
-    void takeCheck(Findings& checked) {
-        // Asking from fewer questions than the rows is what --ask is for.
-        // An --ask beyond the rows is reported already, by what the table holds.
-        std::erase_if(checked.problems(), [&](const Problem& problem) {
-            if (options_.ask > rows()) return problem.file == countFileIndex;
-            return options_.ask > 0 && std::string_view(problem.code) == "count-below-rows";
-        });
-        for (Problem& problem : checked.problems()) {
-            if (problem.file == countFileIndex) {
-                problem.where = options_.ask > 0 ? "--ask" : table_;
-            } else if (problem.file >= 0 && problem.line > 0 &&
-                       problem.line <= static_cast<int>(rowNumbers_.size())) {
-                problem.row = rowNumbers_[static_cast<std::size_t>(problem.line - 1)];
-                problem.where = tablePlace(table_, problem.row, problem.file + 1);
-            } else {
-                problem.where = table_;
-            }
-        }
-        findings_.append(checked);
-    }
-
-    Findings& findings() { return findings_; }
-    int rows() const { return static_cast<int>(rows_.size()); }
-
-  private:
-    void convertRow(const TableRow& row) {
-        if (row.cells.size() != rowColumns) {
-            findings_.error("column-count", tablePlace(table_, row.number),
-                            format(tr("the row has %d columns, but a question takes 7: the "
-                                      "question, choices 1 to 5 and the answer (1 to 5)"),
-                                   static_cast<int>(row.cells.size())),
-                            row.number);
-            return;
-        }
-        SetRow converted;
-        for (int c = 0; c < answerFileIndex; ++c)
-            encode(row, c, converted[static_cast<std::size_t>(c)]);
-        std::string answer = row.cells[answerFileIndex];
-        const std::size_t start = answer.find_first_not_of(' ');
-        const std::size_t end = answer.find_last_not_of(' ');
-        answer = start == std::string::npos ? "" : answer.substr(start, end - start + 1);
-        if (answer.size() != 1 || answer[0] < '1' || answer[0] > '5') {
-            findings_.error("bad-answer", tablePlace(table_, row.number, answerFileIndex + 1),
-                            format(tr("the answer is \"%s\": write the number of the right "
-                                      "choice, one half-width digit from 1 to 5"),
-                                   row.cells[answerFileIndex].c_str()),
-                            row.number);
-            answer = "1";
-        }
-        converted[answerFileIndex] = answer;
-        rows_.push_back(std::move(converted));
-        rowNumbers_.push_back(row.number);
-    }
-
-    // A character without a code is stood in for by the geta mark, as wide as most such
-    // characters are on the screen.
-    void encode(const TableRow& row, int column, std::string& out) {
-        static const std::string standIn = platform::cp932(u8"〓");
-        std::string_view rest = row.cells[static_cast<std::size_t>(column)];
-        while (!rest.empty()) {
-            const platform::Utf8Character c = platform::utf8Decode(rest);
-            const std::string bytes = platform::encodeCp932(c.character);
-            if (bytes.empty()) {
-                findings_.error(
-                    "not-in-cp932", tablePlace(table_, row.number, column + 1),
-                    format(tr("the character \"%1$s\" (U+%2$04X) has no code in code "
-                              "page 932 (Shift_JIS), which the game uses: replace it"),
-                           std::string(rest.substr(0, static_cast<std::size_t>(c.length))).c_str(),
-                           static_cast<unsigned>(c.character)),
-                    row.number);
-            }
-            out += bytes.empty() ? standIn : bytes;
-            rest.remove_prefix(static_cast<std::size_t>(c.length));
-        }
-    }
-
-    std::string table_;
-    ImportOptions options_;
-    Findings findings_;
-    std::vector<SetRow> rows_;
-    std::vector<int> rowNumbers_;
-};
-
-// Checks the rows as the game will load them: the set's files are written into a private
-// temporary folder and loaded from there.
-std::optional<CheckResult> checkAsWritten(const std::vector<std::string>& contents,
-                                          std::string& problem) {
-    std::error_code error;
-    std::string pattern = (std::filesystem::temp_directory_path(error) / "pekemaru-set-XXXXXX");
-    if (error || !::mkdtemp(pattern.data())) {
-        problem = std::strerror(errno);
-        return std::nullopt;
-    }
-    const std::string base = pattern + "/CHECK";
-    const std::array<std::string, SetFileCount> names = setFileNames(base);
-    bool written = true;
-    for (int i = 0; i < SetFileCount && written; ++i) {
-        std::ofstream file(names[static_cast<std::size_t>(i)], std::ios::binary);
-        file << contents[static_cast<std::size_t>(i)];
-        written = static_cast<bool>(file.flush());
-    }
-    std::optional<CheckResult> result;
-    if (written) {
-        result = checkSet(base);
-    } else {
-        problem = std::strerror(errno);
-    }
-    std::filesystem::remove_all(pattern, error);
-    return result;
-}
-
-std::string unreadableReason(const TableFile& file) {
-    if (file.tooLarge) {
-        return format(tr("the table is larger than %d MiB, far more than a set of 100 questions "
-                         "takes: it is not a table of a set, and was not read further"),
-                      static_cast<int>(maxTableBytes / (1024 * 1024)));
-    }
-    return format(tr("the table cannot be read: %s"), std::strerror(file.error));
-}
-
-}  // namespace
-
 int importCommand(const ToolFolder& folder, const std::string& tableName, const std::string& typed,
                   const ImportOptions& options, std::ostream& out) {
-    Importer importer(tableName, options);
+    TableImport importer(tableName, options.ask);
     Findings& findings = importer.findings();
     auto finish = [&](bool written) {
         findings.sortByRow();
-        findings.print(out);
+        printFindings(findings, out);
+        if (options.preview) printPreview(importer.preview(), out);
         if (!written) {
-            out << format(tr("%s: nothing written"), typed.c_str()) << '\n';
+            printSummary(out, format(tr("%s: nothing written"), typed.c_str()));
             return exitProblems;
         }
         return exitFine;
@@ -225,101 +26,66 @@ int importCommand(const ToolFolder& folder, const std::string& tableName, const 
     const std::string name = fileSystemName(typed);
     if (name.empty()) {
         findings.error("bad-set-name", typed,
-                       tr("the name holds a character that code page 932 cannot hold, so the "
-                          "game cannot name the set"));
+                       Message{N_("the name holds a character that code page 932 cannot hold, "
+                                  "so the game cannot name the set"),
+                               {}});
     } else if (const std::string_view base = lastComponentOf(name);
                base.empty() || base.front() == '.') {
         findings.error("bad-set-name", typed,
-                       format(tr("a set's name must not be empty or begin with a dot: its "
-                                 "files (\"%s.Q\") would be hidden"),
-                              std::string(base).c_str()));
+                       Message{N_("a set's name must not be empty or begin with a dot: its "
+                                  "files (\"%s.Q\") would be hidden"),
+                               {std::string(base)}});
     }
-    // Without the table's bytes, or with bytes in a wide encoding, there is nothing to read.
-    const TableFile file = readTableFile(tableName);
-    if (file.error != 0 || file.tooLarge) {
-        findings.error("table-unreadable", tableName, unreadableReason(file));
-        return finish(false);
-    }
-    if (const std::string wide = wideEncoding(file.bytes); !wide.empty()) {
-        findings.error(
-            "table-wide-encoding", tableName,
-            format(tr("the table is in %s: save it as \"CSV UTF-8\" or as CSV"), wide.c_str()));
-        return finish(false);
-    }
-    const Table table =
-        readTable(file.bytes, delimiterFor(tableName, file.bytes), tableName, findings);
-    importer.convert(table);
+    if (!importer.read(readTableFile(tableName))) return finish(false);
 
     const std::string path = inFolder(folder, name);
     // A set of that name is replaced only when asked; told with the table's problems, and
     // asked again under the folder's lock, where no other write can come between.
     auto refuseToReplace = [&] {
-        bool exists = false;
-        for (const std::string& target : setFileNames(path))
-            exists = exists || existsAsGameFinds(target);
-        if (exists && !options.force) {
-            findings.error("set-exists", typed,
-                           format(tr("a set of this name is in %s: give --force to replace it as "
-                                     "a whole"),
-                                  folder.path.c_str()));
-        }
+        findings.error("set-exists", typed,
+                       Message{N_("a set of this name is in %s: give --force to replace it as "
+                                  "a whole"),
+                               {folder.path}});
     };
     std::error_code error;
     if (!folder.playFolder && !std::filesystem::is_directory(folder.path, error)) {
         findings.error("no-folder", folder.path,
-                       tr("there is no such folder: make it first, or leave -C out to write "
-                          "into the play folder"));
-    } else if (!name.empty()) {
+                       Message{N_("there is no such folder: make it first, or leave -C out to "
+                                  "write into the play folder"),
+                               {}});
+    } else if (!name.empty() && !options.force && setExists(path)) {
         refuseToReplace();
     }
-    const std::vector<std::string> contents = importer.files();
-    if (importer.rows() > 0) {
-        std::string problem;
-        if (std::optional<CheckResult> checked = checkAsWritten(contents, problem)) {
-            importer.takeCheck(checked->findings);
-        } else {
-            findings.error("check-failed", typed,
-                           format(tr("the set could not be checked: %s"), problem.c_str()));
-        }
-    }
+    importer.check(typed);
     if (findings.errors() > 0) return finish(false);
 
     const std::vector<std::string> setUpProblems =
         name.starts_with('/') ? std::vector<std::string>{} : readyForWriting(folder);
     for (const std::string& problem : setUpProblems) {
         findings.warning("play-folder", folder.path,
-                         format(tr("setting up the play folder: %s"), problem.c_str()));
+                         Message{N_("setting up the play folder: %s"), {problem}});
     }
-    // No other write of the folder's sets until this one is in place.
-    const std::string setFolder = directoryOf(path);
-    const FolderGuard guard(setFolder);
-    if (!guard.finished()) {
-        findings.error("unfinished-commit", setFolder, unfinishedCommitMessage());
-        return finish(false);
-    }
-    refuseToReplace();
-    if (findings.errors() > 0) return finish(false);
-
-    const std::string base(lastComponentOf(name));
-    const std::array<std::string, SetFileCount> targets = setFileNames(name);
-    std::vector<FileGroupCommit::File> files;
-    for (int i = 0; i < SetFileCount; ++i) {
-        files.push_back({std::string(lastComponentOf(targets[static_cast<std::size_t>(i)])),
-                         contents[static_cast<std::size_t>(i)]});
-    }
-    if (options.makeCurrent) {
-        files.push_back({std::string(texts::setNameFile), base + std::string(lineEnd) + endOfFile});
-    }
-    FileGroupCommit writer(setFolder, std::move(files));
-    if (!writer.prepare() || !writer.commit()) {
-        findings.error("write-failed", typed, writer.error());
-        return finish(false);
+    const SetWrite written = writeSet(path, importer.files(), options.force, options.makeCurrent,
+                                      FolderGuard::Wait::UntilFree, findings);
+    switch (written.outcome) {
+        case WriteOutcome::Written:
+            break;
+        case WriteOutcome::Exists:
+            refuseToReplace();
+            return finish(false);
+        case WriteOutcome::Unfinished:
+            findings.error("unfinished-commit", directoryOf(path), unfinishedCommitMessage());
+            return finish(false);
+        case WriteOutcome::Busy:
+        case WriteOutcome::Failed:
+            findings.error("write-failed", typed, verbatim(written.error));
+            return finish(false);
     }
     findings.sortByRow();
-    findings.print(out);
-    out << format(tr("%1$s: written in %2$s, %3$d questions"), typed.c_str(), folder.path.c_str(),
-                  importer.rows())
-        << '\n';
+    printFindings(findings, out);
+    if (options.preview) printPreview(importer.preview(), out);
+    printSummary(out, format(tr("%1$s: written in %2$s, %3$d questions"), typed.c_str(),
+                             folder.path.c_str(), importer.questions()));
     return exitFine;
 }
 

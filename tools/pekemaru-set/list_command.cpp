@@ -9,10 +9,12 @@
 #include "game/texts.h"
 #include "messages.h"
 #include "platform/codepage/cp932.h"
-#include "set_check.h"
+#include "report.h"
 #include "set_names.h"
 #include "set_tool.h"
-#include "set_writer.h"
+#include "sets/set_check.h"
+#include "sets/set_writer.h"
+#include "sets/text_rules.h"
 
 namespace pekemaru::set_tool {
 
@@ -99,6 +101,25 @@ bool reportCurrentSet(const ToolFolder& folder, std::ostream& out) {
     return false;
 }
 
+// For scripts: one object per set, {"set", "questions", "loads", "errors", "warnings",
+// "current"}.
+int listAsJson(const ToolFolder& folder, const std::vector<std::string>& sets,
+               const CurrentSet& current, std::ostream& out) {
+    bool problems = false;
+    for (const std::string& name : sets) {
+        const CheckResult result = checkSet(inFolder(folder, name));
+        problems = problems || result.findings.errors() > 0;
+        const bool isCurrent = !current.error && equalIgnoringCase(name, current.name);
+        out << "{\"set\":" << jsonString(platform::cp932ToUtf8(name))
+            << ",\"questions\":" << result.set.questions
+            << ",\"loads\":" << (result.set.loads ? "true" : "false")
+            << ",\"errors\":" << result.findings.errors()
+            << ",\"warnings\":" << result.findings.warnings()
+            << ",\"current\":" << (isCurrent ? "true" : "false") << "}\n";
+    }
+    return problems ? exitProblems : exitFine;
+}
+
 }  // namespace
 
 int listCommand(const ToolFolder& folder, std::ostream& out) {
@@ -111,6 +132,7 @@ int listCommand(const ToolFolder& folder, std::ostream& out) {
 
     const CurrentSet current = currentSet(folder);
     const std::string place = placeOf(folder);
+    if (reportFormat() == ReportFormat::Json) return listAsJson(folder, *sets, current, out);
     if (sets->empty()) {
         out << format(tr("no sets in %s (no .Q files)"), place.c_str()) << '\n';
     } else {

@@ -22,6 +22,7 @@ struct ImportOptions {
     bool force = false;        // replace an existing set
     int ask = 0;               // the count to write; 0: the number of rows
     bool makeCurrent = false;  // also write FILENAME.DAT naming the set
+    bool preview = false;      // with JSON, also the questions as the set holds them
 };
 // The set's name is in `folder`; a table's path is as typed (relative to the working
 // directory). check with `strict` counts warnings as problems.

@@ -27,6 +27,7 @@ FrameStyle styleFor(const TerminalCapabilities& caps, const TerminalOptions& opt
     style.reverseOn = caps.reverse;
     style.eraseWithBackground = caps.backColorErase && caps.eraseCharacters;
     style.clearWithBackground = caps.backColorErase;
+    style.clearLeavesWideRows = clearLeavesWideRows(options.term, options.emulator);
     style.hideCursor = caps.hideCursor;
     style.showCursor = caps.showCursor;
     style.caretShape = caps.caretBar;
@@ -92,6 +93,7 @@ std::unique_ptr<Platform> openTerminalPlatform(AudioSource audio, std::string& f
     options.emulator.konsoleVersion = environment("KONSOLE_VERSION");
     options.emulator.kittyWindowId = environment("KITTY_WINDOW_ID");
     options.emulator.multiplexer = !environment("TMUX").empty() || !environment("STY").empty();
+    options.emulator.gnuScreen = !environment("STY").empty() && environment("TMUX").empty();
     options.noColor = !environment("NO_COLOR").empty();
     // The database is read once, for the check and for the platform.
     TerminalCapabilities caps = loadTerminalCapabilities(options.term);

@@ -108,6 +108,7 @@ ColorDepth knownDepth(const EmulatorVariables& emulator) {
 ColorDepth chooseColorDepth(std::string_view term, std::string_view colorterm, int terminfoColors,
                             bool terminfoRgb, const EmulatorVariables& emulator, bool noColor) {
     if (noColor) return ColorDepth::Monochrome;
+    if (emulator.gnuScreen) return ColorDepth::Palette256;
     if (colorterm == "truecolor" || colorterm == "24bit" || terminfoRgb) return ColorDepth::Direct;
     const ColorDepth said = terminfoColors >= 256 ? ColorDepth::Palette256 : ColorDepth::Palette8;
     const bool inMultiplexer =
@@ -116,6 +117,12 @@ ColorDepth chooseColorDepth(std::string_view term, std::string_view colorterm, i
     const ColorDepth known = knownDepth(emulator);
     // The depths are ordered from the most colours to the fewest.
     return static_cast<int>(known) < static_cast<int>(said) ? known : said;
+}
+
+bool clearLeavesWideRows(std::string_view term, const EmulatorVariables& emulator) {
+    const bool multiplexer =
+        emulator.multiplexer || term.starts_with("screen") || term.starts_with("tmux");
+    return !multiplexer && (!emulator.mlterm.empty() || term.starts_with("mlterm"));
 }
 
 int nearestPalette256(Rgb color) {

@@ -21,16 +21,23 @@ struct EmulatorVariables {
     std::string konsoleVersion;  // KONSOLE_VERSION
     std::string kittyWindowId;   // KITTY_WINDOW_ID
     bool multiplexer = false;    // TMUX or STY set: they describe the terminal outside it
+    bool gnuScreen = false;      // STY set and TMUX not: GNU screen draws
 };
 
 // Monochrome when the user asks for no colour (NO_COLOR set and not empty); else direct
 // colour when the terminal says it has it (COLORTERM=truecolor or 24bit, or the
 // terminfo flag RGB), else 256 or 8 colours after the terminfo number of colours, raised
 // to what the terminal program named by `emulator` is known to show. Inside tmux or
-// screen (TERM or `multiplexer`), the program outside is not the one that draws.
+// screen (TERM or `multiplexer`), the program outside is not the one that draws; GNU
+// screen 4 takes the 256-colour palette whatever its entry says (and maps it to what the
+// terminal outside shows) but no direct colour, whatever COLORTERM says outside.
 ColorDepth chooseColorDepth(std::string_view term, std::string_view colorterm, int terminfoColors,
                             bool terminfoRgb, const EmulatorVariables& emulator,
                             bool noColor = false);
+
+// Whether ED (erase in display) leaves parts of rows with double-width characters
+// standing: mlterm (3.9), named by MLTERM or TERM, when it draws (not a multiplexer).
+bool clearLeavesWideRows(std::string_view term, const EmulatorVariables& emulator);
 
 // The nearest entry of the xterm 256-colour palette's colour cube and grey ramp (16..255;
 // the first sixteen entries are left out because every terminal theme changes them).

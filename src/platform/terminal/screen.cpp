@@ -1,6 +1,7 @@
 #include "platform/terminal/screen.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -185,7 +186,9 @@ void FrameWriter::hideCursorOnce(std::string& out) {
 void FrameWriter::write(const CellGrid& grid, Caret caret, int terminalColumns, std::string& out) {
     if (!known_) {
         out += style_.resetAttributes;
-        out += "\x1b[H\x1b[2J";
+        std::array<bool, terminalGridRows> anyRow;
+        anyRow.fill(true);
+        eraseDisplay(anyRow, terminalGridColumns, out);
         TerminalGlyph unknown;
         unknown.width = 255;  // equal to nothing the grid holds
         for (GlyphRow& row : shown_)
@@ -234,9 +237,29 @@ void FrameWriter::clearWhole(Rgb color, std::string& out) {
         // The terminal's own background: equal to the grid's only without colours.
         if (!monochrome) blank.width = 255;
     }
-    out += "\x1b[2J";
+    std::array<bool, terminalGridRows> wideRows{};
+    for (int r = 0; r < terminalGridRows; ++r) {
+        const GlyphRow& row = shown_[static_cast<std::size_t>(r)];
+        wideRows[static_cast<std::size_t>(r)] = std::any_of(
+            row.begin(), row.end(), [](const TerminalGlyph& g) { return holdsWide(g); });
+    }
+    eraseDisplay(wideRows, terminalGridColumns, out);
     for (GlyphRow& row : shown_)
         row.fill(blank);
+}
+
+void FrameWriter::eraseDisplay(const std::array<bool, terminalGridRows>& rows, int columns,
+                               std::string& out) {
+    out += "\x1b[H\x1b[2J";
+    cursor_ = CursorState::Unknown;
+    if (!style_.clearLeavesWideRows) return;
+    // Spaces replace what ED left, in the colours it erased with, in every terminal.
+    const std::string spaces(static_cast<std::size_t>(std::max(0, columns)), ' ');
+    for (int r = 0; r < terminalGridRows; ++r) {
+        if (!rows[static_cast<std::size_t>(r)]) continue;
+        appendCursorTo(out, r, 0);
+        out += spaces;
+    }
 }
 
 void FrameWriter::writeRow(int row, const GlyphRow& desired, int terminalColumns,
@@ -395,18 +418,56 @@ void FrameWriter::writeGlyph(int row, int column, const TerminalGlyph& glyph, in
     if (cursorColumn_ >= terminalColumns) cursor_ = CursorState::Unknown;
 }
 
+namespace {
+
+// `text` in lines of at most `columns` characters (ASCII), broken at spaces; a word longer
+// than a line is cut.
+std::vector<std::string> wrapped(std::string_view text, int columns) {
+    const auto width = static_cast<std::size_t>(std::max(1, columns));
+    std::vector<std::string> lines;
+    std::string line;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        std::string word(text.substr(0, space));
+        text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(std::move(line));
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+        if (line.size() > width) line.resize(width);
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+}  // namespace
+
 void FrameWriter::writeTooSmall(int columns, int rows, std::string& out) {
-    const auto fitted = [columns](std::string line) {
-        if (columns > 0 && line.size() > static_cast<std::size_t>(columns))
-            line.resize(static_cast<std::size_t>(columns));
-        return line;
-    };
     out += style_.resetAttributes;
-    out += "\x1b[H\x1b[2J";
-    out += fitted("Please make the terminal at least 80 x 24 (it is " + std::to_string(columns) +
-                  " x " + std::to_string(rows) + ")");
+    std::array<bool, terminalGridRows> anyRow{};
+    for (int r = 0; r < std::min(rows, terminalGridRows); ++r)
+        anyRow[static_cast<std::size_t>(r)] = true;
+    eraseDisplay(anyRow, std::min(columns, terminalGridColumns), out);
+    std::vector<std::string> lines =
+        wrapped("Please make the terminal at least 80 x 24 (it is " + std::to_string(columns) +
+                    " x " + std::to_string(rows) + ")",
+                columns);
     // The game stands still meanwhile; the one key it takes is the one that ends it.
-    if (rows > 1) out += "\x1b[2;1H" + fitted("Ctrl+C ends the game");
+    for (std::string& line : wrapped("Ctrl+C ends the game", columns))
+        lines.push_back(std::move(line));
+    // One row short at full width: most likely an input method's status line.
+    if (rows == terminalGridRows - 1 && columns >= terminalGridColumns) {
+        for (std::string& line :
+             wrapped("A status line such as uim-fep's takes a row: uim-fep -s none gives it back",
+                     columns))
+            lines.push_back(std::move(line));
+    }
+    for (int r = 0; r < std::min(rows, static_cast<int>(lines.size())); ++r) {
+        appendCursorTo(out, r, 0);
+        out += lines[static_cast<std::size_t>(r)];
+    }
     out += style_.hideCursor;
     known_ = false;
     cursorVisible_ = false;

@@ -97,6 +97,9 @@ struct FrameStyle {
     ColorDepth depth = ColorDepth::Direct;
     bool eraseWithBackground = false;  // ECH fills with the current background (bce + ech)
     bool clearWithBackground = false;  // ED fills with the current background (bce)
+    // ED leaves rows that hold double-width characters partly standing (mlterm 3.9): a
+    // whole-screen clear then writes spaces over those rows too.
+    bool clearLeavesWideRows = false;
     std::string hideCursor = "\x1b[?25l";
     std::string showCursor = "\x1b[?25h";
     std::string caretShape;  // written whenever the caret is shown; empty: the terminal's own
@@ -138,6 +141,10 @@ class FrameWriter {
                  std::string& out);
     void hideCursorOnce(std::string& out);
     void clearWhole(Rgb color, std::string& out);
+    // ED, and spaces over the rows it may leave standing (`rows`: the first `count`
+    // rows, each `columns` wide, for a terminal whose contents are not known).
+    void eraseDisplay(const std::array<bool, terminalGridRows>& rows, int columns,
+                      std::string& out);
 
     FrameStyle style_;
     TerminalCharset& charset_;

@@ -59,9 +59,13 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
         return nullptr;
     }
     X11Waiter::watchForLoss();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        failure = "cannot open the display (" + displays + "): " + SDL_GetError();
-        return nullptr;
+    {
+        // An X input method server is ours to hold (see XInputMethod), not SDL's.
+        const XInputMethod::SdlTakesNone sdlTakesNone;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            failure = "cannot open the display (" + displays + "): " + SDL_GetError();
+            return nullptr;
+        }
     }
     if (!isDesktopDisplay(SDL_GetCurrentVideoDriver())) {
         // SDL falls back to a driver without a screen when every display refused it.
@@ -141,16 +145,13 @@ std::unique_ptr<WindowPlatform> WindowPlatform::open(const Options& options, std
     self.translator_.useLayoutCharacters(self.layoutKeys_.attach(self.window_));
     SDL_StopTextInput();
     self.inputMethod_ = inputMethodOverDbus();
-    self.x11_.watchInputMethodServer();
+    self.xim_.attach(self.window_);
     self.lastLookMs_ = SDL_GetTicks();
     return platform;
 }
 
 WindowPlatform::~WindowPlatform() {
-    // Once the X input method server has gone, Xlib's input context of the window is
-    // dangling: destroying the window, or SDL's video, would crash in XDestroyIC. The
-    // process's end closes the connection instead.
-    if (windowLeft_ || (window_ != nullptr && x11_.inputMethodServerLost())) return;
+    xim_.close();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -231,6 +232,7 @@ void WindowPlatform::takeSdlEvents() {
 
 void WindowPlatform::afterPump(std::uint32_t now) {
     lastLookMs_ = now;
+    xim_.afterPump();
     blinkCaret(now);
     if (presentDue_ && now - lastUploadMs_ >= frameMs_) flush();
 }
@@ -241,6 +243,7 @@ void WindowPlatform::handle(const SDL_Event& sdl, std::optional<LayoutKeys::RawP
     if (sdl.type == SDL_SYSWMEVENT) x11_.notice(sdl);
     translated_.clear();
     if (keyPress) translator_.rawKeyPress(keyPress->character, keyPress->commit, translated_);
+    if (keyPress && keyPress->commit) commitText(xim_.takeCommit());
     if (sdl.type == SDL_WINDOWEVENT) {
         switch (sdl.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -261,6 +264,7 @@ void WindowPlatform::handle(const SDL_Event& sdl, std::optional<LayoutKeys::RawP
             case SDL_WINDOWEVENT_FOCUS_GAINED:
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 focused_ = sdl.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                xim_.focus(focused_);
                 caretPhase_ = true;
                 blinkStartMs_ = SDL_GetTicks();
                 nextBlinkMs_ = blinkStartMs_ + caretBlinkMs;
@@ -280,12 +284,31 @@ void WindowPlatform::handle(const SDL_Event& sdl, std::optional<LayoutKeys::RawP
     if (sdl.type == SDL_KEYDOWN || sdl.type == SDL_TEXTEDITING) lastKeyMs_ = SDL_GetTicks();
     if (!handleMouse(sdl)) translator_.translate(sdl, translated_);
     // Outside line input a key that an X input method took has acted already: whatever it
-    // composed of it is dropped, so that nothing is left to commit later. (SDL resets the
-    // input method's context when text input stops.)
-    if (translator_.takeInputMethodKey() && !x11_.inputMethodServerLost()) SDL_StopTextInput();
+    // composed of it is dropped, so that nothing is left to commit later.
+    if (translator_.takeInputMethodKey()) {
+        SDL_StopTextInput();
+        xim_.reset();
+    }
     if (translator_.preedit() != preeditShown_) showPreedit();
     for (Event& event : translated_)
         pending_.push_back(std::move(event));
+}
+
+void WindowPlatform::commitText(const std::string& text) {
+    // As SDL hands text over: in events of at most 31 bytes, cut between characters.
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = std::min(text.size(), at + sizeof(SDL_TextInputEvent::text) - 1);
+        while (end < text.size() && end > at &&
+               (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        if (end == at) break;
+        SDL_Event input{};
+        input.type = SDL_TEXTINPUT;
+        text.copy(input.text.text, end - at, at);
+        translator_.translate(input, translated_);
+        at = end;
+    }
 }
 
 bool WindowPlatform::takeEvent(Event& event) {
@@ -398,12 +421,8 @@ void WindowPlatform::closeWindow() {
     if (!x11_.windowLost()) pump();
     if (closed_) return;
     closed_ = true;
-    if (x11_.inputMethodServerLost()) {
-        SDL_HideWindow(window_);
-        windowLeft_ = true;
-    } else {
-        SDL_DestroyWindow(window_);
-    }
+    xim_.close();
+    SDL_DestroyWindow(window_);
     if (x11_.windowLost()) x11_.sync();
     window_ = nullptr;
     surface_ = nullptr;

@@ -20,6 +20,7 @@
 #include "platform/window/preedit.h"
 #include "platform/window/view.h"
 #include "platform/window/x11.h"
+#include "platform/window/x_input_method.h"
 
 namespace pekemaru::platform {
 
@@ -102,8 +103,10 @@ class WindowPlatform final : public Platform {
     static constexpr int inputMethodPumpMs = 10;
     static constexpr std::uint32_t inputMethodAfterKeyMs = 1000;
     static constexpr std::uint32_t caretBlinkMs = 530;
-    // How long the caret blinks after it was last moved or the window focused.
-    static constexpr std::int32_t caretBlinkForMs = 10000;
+    // How long the caret blinks after it was last moved or the window focused: its first
+    // three blinks, then it stays shown, so that a prompt waiting for the next key lets
+    // the program sleep (each blink wakes it twice: the timer and the upload's round trip).
+    static constexpr std::int32_t caretBlinkForMs = 3 * 2 * static_cast<std::int32_t>(caretBlinkMs);
 
     WindowPlatform() = default;
 
@@ -115,6 +118,8 @@ class WindowPlatform final : public Platform {
     // `keyPress`: what layoutKeys_ found in `sdl`, taken before anything could reuse the
     // memory that a window-system event points to.
     void handle(const SDL_Event& sdl, std::optional<LayoutKeys::RawPress> keyPress);
+    // Text an X input method server committed, translated as SDL's text events.
+    void commitText(const std::string& text);
     // The sooner of `timeout` (milliseconds, -1: none) and the deadlines of our own: the
     // caret's blink, a present held back, the audio device to close, an input method.
     int ownTimeout(int timeout);
@@ -166,13 +171,11 @@ class WindowPlatform final : public Platform {
     std::uint32_t pollCount_ = 0;
     std::uint32_t lastLookMs_ = 0;  // last pump
     X11Waiter x11_;
+    XInputMethod xim_;
     IdleRun idleRun_;
     bool inputMethod_ = false;  // an input method may send text over D-Bus
     std::uint32_t lastKeyMs_ = 0;
     bool closed_ = false;
-    // Left for the process's end to close: its X input method server has gone, and
-    // destroying its input context would crash.
-    bool windowLeft_ = false;
 
     // Presenting.
     Rgb background_;  // the colour of the last clear: the margins of a scaled view

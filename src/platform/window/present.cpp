@@ -268,6 +268,7 @@ void WindowPlatform::setLineInput(bool active) {
     } else {
         SDL_StopTextInput();
     }
+    xim_.reset();
 }
 
 void WindowPlatform::showPreedit() {

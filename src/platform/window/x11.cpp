@@ -6,8 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <string_view>
 
 namespace pekemaru::platform {
 
@@ -21,6 +19,7 @@ using IOErrorHandler = int (*)(Display*);
 
 // Set from Xlib's callbacks, which run on the program's thread inside an Xlib call.
 bool lost = false;
+Window watched = None;  // the window, once attached
 ErrorHandler previousErrorHandler = nullptr;
 
 // A request on a window that no longer exists: the window was destroyed by someone else.
@@ -28,7 +27,12 @@ ErrorHandler previousErrorHandler = nullptr;
 // this handler is the one SDL's passes errors on to, and the one SDL puts back when it
 // closes its connections (with their last replies).
 int onError(Display* display, XErrorEvent* error) {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable) lost = true;
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        // Another client's window that has gone (an input method server's, which Xlib
+        // may still write to before it hears of the end) takes nothing of ours.
+        if (watched != None && error->resourceid != watched) return 0;
+        lost = true;
+    }
     // Once the window is gone, SDL's requests about what belonged to it fail in turn.
     if (lost) return 0;
     return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
@@ -86,12 +90,6 @@ std::optional<XlibWindow> xlibWindowOf(SDL_Window* window) {
 }
 
 X11Waiter::~X11Waiter() {
-    if (watch_ != nullptr) {
-        using CloseDisplay = int (*)(void*);
-        if (const auto closeDisplay =
-                reinterpret_cast<CloseDisplay>(SDL_LoadFunction(library_, "XCloseDisplay")))
-            closeDisplay(watch_);
-    }
     if (library_ != nullptr) SDL_UnloadObject(library_);
 }
 
@@ -109,6 +107,7 @@ bool X11Waiter::attach(SDL_Window* window) {
     if (connectionNumber == nullptr || eventsQueued_ == nullptr) return false;
     display_ = xlib->display;
     window_ = xlib->window;
+    watched = window_;
     // A window destroyed while nothing is drawn in it is known only from its DestroyNotify,
     // which SDL does not act on itself.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -145,61 +144,6 @@ void X11Waiter::notice(const SDL_Event& event) {
 
 void X11Waiter::sync() const {
     if (display_ != nullptr && sync_ != nullptr) sync_(display_, 0);
-}
-
-void X11Waiter::watchInputMethodServer() {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    const char* modifiers = std::getenv("XMODIFIERS");
-    if (display_ == nullptr || modifiers == nullptr) return;
-    const std::string_view named(modifiers);
-    const std::size_t at = named.find("@im=");
-    if (at == std::string_view::npos) return;
-    const std::string name(named.substr(at + 4, named.find('@', at + 4) - (at + 4)));
-    if (name.empty() || name == "none") return;
-    using DisplayString = char* (*)(void*);
-    using OpenDisplay = void* (*)(const char*);
-    using InternAtom = Atom (*)(void*, const char*, int);
-    using SelectionOwner = Window (*)(void*, Atom);
-    using SelectInput = int (*)(void*, Window, long);
-    const auto displayString =
-        reinterpret_cast<DisplayString>(SDL_LoadFunction(library_, "XDisplayString"));
-    const auto openDisplay =
-        reinterpret_cast<OpenDisplay>(SDL_LoadFunction(library_, "XOpenDisplay"));
-    const auto internAtom = reinterpret_cast<InternAtom>(SDL_LoadFunction(library_, "XInternAtom"));
-    const auto selectionOwner =
-        reinterpret_cast<SelectionOwner>(SDL_LoadFunction(library_, "XGetSelectionOwner"));
-    const auto selectInput =
-        reinterpret_cast<SelectInput>(SDL_LoadFunction(library_, "XSelectInput"));
-    checkTypedWindowEvent_ = reinterpret_cast<int (*)(void*, unsigned long, int, void*)>(
-        SDL_LoadFunction(library_, "XCheckTypedWindowEvent"));
-    if (displayString == nullptr || openDisplay == nullptr || internAtom == nullptr ||
-        selectionOwner == nullptr || selectInput == nullptr || sync_ == nullptr ||
-        checkTypedWindowEvent_ == nullptr)
-        return;
-    // Each server owns the selection "@server=NAME" while it runs; its window's end is
-    // seen on a connection of our own, without an input method: on SDL's, Xlib's input
-    // method code takes that event for itself.
-    watch_ = openDisplay(displayString(display_));
-    if (watch_ == nullptr) return;
-    const Atom server = internAtom(watch_, ("@server=" + name).c_str(), True);
-    if (server != None) inputMethodServer_ = selectionOwner(watch_, server);
-    if (inputMethodServer_ != 0) selectInput(watch_, inputMethodServer_, StructureNotifyMask);
-    sync_(watch_, 0);
-#endif
-}
-
-bool X11Waiter::inputMethodServerLost() {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (watch_ == nullptr || inputMethodServer_ == 0 || inputMethodServerLost_)
-        return inputMethodServerLost_;
-    sync_(watch_, 0);
-    XEvent event;
-    if (checkTypedWindowEvent_(watch_, inputMethodServer_, DestroyNotify, &event) != 0)
-        inputMethodServerLost_ = true;
-    return inputMethodServerLost_;
-#else
-    return false;
-#endif
 }
 
 bool X11Waiter::eventsQueued() const {

@@ -49,14 +49,6 @@ class X11Waiter {
     // requests on a lost window come while the watch is still in place.
     void sync() const;
 
-    // Watches the X input method server that XMODIFIERS ("@im=NAME") names, if one runs:
-    // the window that owns its selection.
-    void watchInputMethodServer();
-    // Whether that server has gone (or been restarted) since: its window was destroyed.
-    // Xlib's input context of the window is then dangling memory, which must not be
-    // destroyed.
-    bool inputMethodServerLost();
-
   private:
     void* library_ = nullptr;
     void* display_ = nullptr;
@@ -64,11 +56,6 @@ class X11Waiter {
     unsigned long window_ = 0;
     int (*eventsQueued_)(void*, int) = nullptr;
     int (*sync_)(void*, int) = nullptr;
-    // A second connection that watches the input method server's window.
-    void* watch_ = nullptr;
-    int (*checkTypedWindowEvent_)(void*, unsigned long, int, void*) = nullptr;
-    unsigned long inputMethodServer_ = 0;
-    bool inputMethodServerLost_ = false;
 };
 
 }  // namespace pekemaru::platform

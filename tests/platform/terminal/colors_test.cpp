@@ -35,6 +35,9 @@ TEST(TerminalColors, DepthFromTerminfoColortermAndTheTerminalProgram) {
     const auto vte = [](const char* v) { return setting(&EmulatorVariables::vteVersion, v); };
     const EmulatorVariables xterm379 = xterm("XTerm(379)");
     const EmulatorVariables mlterm39 = mlterm("3.9.0");
+    EmulatorVariables gnuScreen;
+    gnuScreen.multiplexer = true;
+    gnuScreen.gnuScreen = true;
     using enum ColorDepth;
     const std::vector<Case> cases{
         // What the terminal says for itself decides, as before.
@@ -67,6 +70,11 @@ TEST(TerminalColors, DepthFromTerminfoColortermAndTheTerminalProgram) {
         {"screen by STY", "xterm", 8, false, "",
          setting(&EmulatorVariables::xtermVersion, "XTerm(379)", true), Palette8},
         {"COLORTERM in tmux", "screen", 8, false, "truecolor", xterm379, Direct},
+        // GNU screen shows its 256-colour palette whatever its entry says, and no direct
+        // colour, whatever COLORTERM says (screen 4.9 drops such colours altogether).
+        {"GNU screen", "screen", 8, false, "", gnuScreen, Palette256},
+        {"GNU screen, COLORTERM outside", "screen", 8, false, "truecolor", gnuScreen, Palette256},
+        {"GNU screen, 256-colour entry", "screen-256color", 256, false, "", gnuScreen, Palette256},
         // NO_COLOR wins over everything the terminal offers.
         {"NO_COLOR", "xterm-256color", 256, true, "truecolor", xterm379, Monochrome, true},
     };
@@ -74,6 +82,28 @@ TEST(TerminalColors, DepthFromTerminfoColortermAndTheTerminalProgram) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(chooseColorDepth(c.term, c.colorterm, c.colors, c.rgb, c.emulator, c.noColor),
                   c.depth);
+    }
+}
+
+// The whole-screen clear's rule for mlterm: where mlterm draws, not where a multiplexer
+// inside it does.
+TEST(TerminalColors, OnlyMltermClearsRowsWithWideCharactersAgain) {
+    struct Case {
+        const char* term;
+        EmulatorVariables emulator;
+        bool rows;
+    };
+    const EmulatorVariables none;
+    const EmulatorVariables mlterm = setting(&EmulatorVariables::mlterm, "3.9.0");
+    const EmulatorVariables inTmux = setting(&EmulatorVariables::mlterm, "3.9.0", true);
+    const Case cases[] = {
+        {"xterm-256color", none, false},  {"mlterm", none, true},
+        {"mlterm-256color", none, true},  {"xterm", mlterm, true},
+        {"tmux-256color", mlterm, false}, {"xterm", inTmux, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        EXPECT_EQ(clearLeavesWideRows(c.term, c.emulator), c.rows);
     }
 }
 

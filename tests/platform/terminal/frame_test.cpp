@@ -354,6 +354,63 @@ TEST(TerminalFrame, AWholeScreenClearIsOneEraseInDisplay) {
     }
 }
 
+// mlterm's ED leaves fragments after double-width text ("正解数 4" kept its "4"): there a
+// whole-screen clear also writes spaces over the rows that may be left, so that what the
+// terminal shows is what a fresh screen shows: after a clear of the game's screen, on the
+// first frame over a terminal full of earlier text, and for the too-small request.
+TEST(TerminalFrame, ClearsLeaveNothingWhereEraseInDisplayLeavesWideRows) {
+    const auto mlterm = [](int columns, int rows) {
+        ScreenEmulator screen(columns, rows, 1, Erase::KeepsWide);
+        screen.eraseDisplayLeavesWideRows();
+        return screen;
+    };
+    FrameStyle style;
+    style.eraseWithBackground = true;
+    style.clearWithBackground = true;
+    style.clearLeavesWideRows = true;
+    enum class After { Clear, FirstFrame, TooSmall };
+    for (const After after : {After::Clear, After::FirstFrame, After::TooSmall}) {
+        SCOPED_TRACE(static_cast<int>(after));
+        CellGrid grid;
+        grid.clear(darkGreen);
+        draw(grid, 14, 24, u8"正解数 4", white);
+        draw(grid, 11, 32, u8"█読み込み中", white);
+        TerminalCharset charset("UTF-8");
+        FrameWriter writer(style, charset);
+        ScreenEmulator shown = mlterm(80, 24);
+        std::string frame;
+        if (after == After::FirstFrame) {
+            // Text the terminal showed before the game.
+            shown.feed("\x1b[5;3H" + std::string(reinterpret_cast<const char*>(u8"前の田")) + "x");
+        } else {
+            writer.write(grid, Caret{}, 80, frame);
+            shown.feed(frame);
+            frame.clear();
+        }
+        if (after == After::TooSmall) {
+            ScreenEmulator small = mlterm(40, 10);
+            small.feed("\x1b[15;25H" + std::string(reinterpret_cast<const char*>(u8"正解数 4")));
+            writer.writeTooSmall(40, 10, frame);
+            small.feed(frame);
+            EXPECT_EQ(small.rowText(0).substr(0, 6), "Please");
+            for (int row = 3; row < 10; ++row)
+                EXPECT_EQ(small.rowText(row), std::string(40, ' ')) << "row " << row;
+            continue;
+        }
+        grid.clear(darkGreen);
+        draw(grid, 2, 0, u8"次の問題", white);
+        writer.write(grid, Caret{}, 80, frame);
+        shown.feed(frame);
+        TerminalCharset freshCharset("UTF-8");
+        FrameWriter fresh(style, freshCharset);
+        ScreenEmulator freshScreen(80, 24, 1, Erase::KeepsWide);
+        frame.clear();
+        fresh.write(grid, Caret{}, 80, frame);
+        freshScreen.feed(frame);
+        expectSameScreen(shown, freshScreen);
+    }
+}
+
 TEST(TerminalFrame, OnlyWhatChangedIsWritten) {
     CellGrid grid;
     grid.clear(darkGreen);
@@ -374,6 +431,50 @@ TEST(TerminalFrame, OnlyWhatChangedIsWritten) {
     EXPECT_EQ(frame, "\x1b[10;21H\x1b[38;2;255;0;0m2");
 }
 
+// The request is broken into lines that fit the terminal's width, as many as its rows
+// hold; one row short at full width (a status line such as uim-fep's), it says how to
+// win the row back.
+TEST(TerminalFrame, TooSmallTerminalShowsTheRequestFittedThenRedrawsAll) {
+    struct Case {
+        int columns;
+        int rows;
+        std::vector<std::string> shown;  // the rows' texts, trailing spaces left out
+    };
+    const Case cases[] = {
+        {40,
+         10,
+         {"Please make the terminal at least 80 x", "24 (it is 40 x 10)", "Ctrl+C ends the game",
+          ""}},
+        {56,
+         24,
+         {"Please make the terminal at least 80 x 24 (it is 56 x", "24)", "Ctrl+C ends the game",
+          ""}},
+        {80,
+         23,
+         {"Please make the terminal at least 80 x 24 (it is 80 x 23)", "Ctrl+C ends the game",
+          "A status line such as uim-fep's takes a row: uim-fep -s none gives it back", ""}},
+        {79,
+         24,
+         {"Please make the terminal at least 80 x 24 (it is 79 x 24)", "Ctrl+C ends the game", ""}},
+        {20, 1, {"Please make the"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+        CellGrid grid;
+        TerminalCharset charset("UTF-8");
+        FrameWriter writer(FrameStyle{}, charset);
+        ScreenEmulator small(c.columns, c.rows, 1);
+        std::string frame;
+        writer.writeTooSmall(c.columns, c.rows, frame);
+        small.feed(frame);
+        for (std::size_t r = 0; r < c.shown.size(); ++r) {
+            std::string text = small.rowText(static_cast<int>(r));
+            text.erase(text.find_last_not_of(' ') + 1);
+            EXPECT_EQ(text, c.shown[r]) << "row " << r;
+        }
+    }
+}
+
 TEST(TerminalFrame, TooSmallTerminalShowsOneLineThenRedrawsAll) {
     CellGrid grid;
     grid.clear(darkGreen);
@@ -386,9 +487,7 @@ TEST(TerminalFrame, TooSmallTerminalShowsOneLineThenRedrawsAll) {
     frame.clear();
     writer.writeTooSmall(40, 10, frame);
     small.feed(frame);
-    EXPECT_EQ(small.rowText(0), "Please make the terminal at least 80 x 2");
-    EXPECT_EQ(small.rowText(1), "Ctrl+C ends the game" + std::string(20, ' '));
-    EXPECT_EQ(small.rowText(2), std::string(40, ' '));
+    EXPECT_EQ(small.rowText(0).substr(0, 6), "Please");
 
     ScreenEmulator large(100, 30, 1);
     frame.clear();

@@ -174,6 +174,10 @@ void ScreenEmulator::csi(std::string_view parameters, char final) {
         case 'J':
             if (arg(0, 0) == 2) {
                 for (int r = 0; r < rows_; ++r) {
+                    bool wide = false;
+                    for (int c = 0; c < columns_; ++c)
+                        wide = wide || at(r, c).text.empty();
+                    if (wide && edLeavesWideRows_) continue;
                     for (int c = 0; c < columns_; ++c)
                         at(r, c) = Cell{" ", ink_, erasedPaper()};
                 }

@@ -38,6 +38,9 @@ class ScreenEmulator {
                    EraseBackground background = EraseBackground::Current);
 
     void feed(std::string_view bytes);
+    // Like mlterm 3.9, ED (erase in display) leaves every row that holds a wide character
+    // as it was (mlterm leaves parts of them standing: a worst case).
+    void eraseDisplayLeavesWideRows() { edLeavesWideRows_ = true; }
 
     const Cell& cell(int row, int column) const;
     // The row's text, the right halves of wide characters left out.
@@ -53,6 +56,7 @@ class ScreenEmulator {
     static Color rgb(int r, int g, int b) { return {1, (r << 16) | (g << 8) | b}; }
 
   private:
+    bool edLeavesWideRows_ = false;
     void put(char32_t character);
     void escape(std::string_view sequence);
     void csi(std::string_view parameters, char final);

@@ -2,7 +2,7 @@
 // with anthy), on the test's virtual X server, keys typed by xdotool: keys act at once
 // outside line input even with the input method on; during line input its commit comes
 // before the Enter that ends the line; and when its server goes away or is restarted the
-// game still ends (Xlib's input context is then dangling, and destroying it crashed).
+// game goes on, its keys acting and its line input taking text.
 // Skipped where uim-xim or a Japanese locale cannot be had.
 
 #include <signal.h>
@@ -32,6 +32,10 @@ namespace fs = std::filesystem;
 class XimServer {
   public:
     XimServer(const fs::path& log, const std::vector<std::string>& variables) {
+        // A server killed before leaves its name on the root window: serving() waits for
+        // this one's.
+        [[maybe_unused]] const int removed =
+            std::system("xprop -root -remove XIM_SERVERS >/dev/null 2>&1");
         pid_ = fork();
         if (pid_ != 0) return;
         for (const std::string& variable : variables)
@@ -171,9 +175,13 @@ TEST_F(XimWindow, ACommittedNameIsStoredWholeAndTitleKeysActWithTheInputMethodOn
     expectEndsWithStatusZero("Q at the title");
 }
 
-// The input method's server goes away (or is restarted) while the game runs: SIGTERM
-// still ends it, with status 0.
-TEST_F(XimWindow, EndsOnSigtermAfterTheInputMethodServerWentAway) {
+// The input method's server goes away (or is restarted) while the game runs, and keys
+// are pressed at once: the title's F, the set's name at the prompt, the title's space and
+// an answer. Gone, the keys act as plain keys and the name is taken as typed; restarted,
+// a name is composed again (and the set's name typed with the input method off). SIGTERM then ends
+// the game with status 0. (Xlib frees its input context when the server's window goes: a key looked
+// up through it crashed.)
+TEST_F(XimWindow, KeysActAndTheNameIsTakenAfterTheInputMethodServerWentAway) {
     for (const bool restarted : {false, true}) {
         SCOPED_TRACE(restarted ? "restarted" : "gone");
         start();
@@ -184,6 +192,28 @@ TEST_F(XimWindow, EndsOnSigtermAfterTheInputMethodServerWentAway) {
             again.emplace(folder_ / "uim-xim-again.log", variables_);
             ASSERT_TRUE(again->serving()) << "uim-xim did not start again";
         }
+        ASSERT_EQ(xdotool("key f"), 0);
+        ASSERT_TRUE(waitFor(&Screen::setNamePrompt)) << "no set-name prompt";
+        if (restarted) {
+            // Composed through the new server, then switched off for a set's name.
+            ASSERT_EQ(xdotool("key shift+space"), 0);
+            ASSERT_EQ(xdotool("type --delay 50 namae"), 0);
+            ASSERT_EQ(xdotool("key Return"), 0);
+            ASSERT_EQ(xdotool("key Return"), 0);
+            ASSERT_TRUE(waitFor(&Screen::title)) << "the composed line did not end";
+            EXPECT_EQ(readBytes(play_ / "FILENAME.DAT"), platform::cp932(u8"なまえ") + "\r\n\x1a");
+            ASSERT_EQ(xdotool("key f"), 0);
+            ASSERT_TRUE(waitFor(&Screen::setNamePrompt)) << "no second set-name prompt";
+            ASSERT_EQ(xdotool("key shift+space"), 0);
+        }
+        ASSERT_EQ(xdotool("type --delay 50 MADO"), 0);
+        ASSERT_EQ(xdotool("key Return"), 0);
+        ASSERT_TRUE(waitFor(&Screen::title)) << "the line did not end";
+        EXPECT_EQ(readBytes(play_ / "FILENAME.DAT"), "MADO\r\n\x1a");
+        ASSERT_EQ(xdotool("key space"), 0);
+        ASSERT_TRUE(waitFor(&Screen::questionWaiting)) << "no question";
+        ASSERT_EQ(xdotool("key 2"), 0);
+        ASSERT_TRUE(waitFor(&Screen::wrongFeedback)) << "the answer was not judged";
         kill(pid_, SIGTERM);
         expectEndsWithStatusZero("SIGTERM");
         fs::remove_all(folder_);

@@ -1,11 +1,11 @@
-#include "text_rules.h"
+#include "sets/text_rules.h"
 
 #include <cstdint>
 #include <cstdio>
 
 #include "platform/codepage/cp932.h"
 
-namespace pekemaru::set_tool {
+namespace pekemaru::sets {
 
 bool isUtf8(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -82,4 +82,4 @@ std::string shown(std::string_view cp932) {
     return text;
 }
 
-}  // namespace pekemaru::set_tool
+}  // namespace pekemaru::sets

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "findings.h"
 #include "game/question_loading.h"
+#include "sets/findings.h"
 
-namespace pekemaru::set_tool {
+namespace pekemaru::sets {
 
 // Indexes of the set files in the order the game opens them.
 inline constexpr int questionFileIndex = 0;
@@ -40,4 +40,4 @@ CheckResult checkSet(std::string_view name);
 // as "FILE:LINE" (or "FILE" for the whole file).
 void placeInFiles(Findings& findings, const LoadedSet& set);
 
-}  // namespace pekemaru::set_tool
+}  // namespace pekemaru::sets

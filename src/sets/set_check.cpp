@@ -1,4 +1,4 @@
-#include "set_check.h"
+#include "sets/set_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +13,12 @@
 #include "files/name_resolution.h"
 #include "files/number_parse.h"
 #include "files/number_rules.h"
-#include "messages.h"
 #include "platform/codepage/cp932.h"
 #include "runtime/call_stack.h"
 #include "runtime/error_trap.h"
-#include "text_rules.h"
+#include "sets/text_rules.h"
 
-namespace pekemaru::set_tool {
+namespace pekemaru::sets {
 
 namespace {
 
@@ -138,33 +137,37 @@ class SetChecker {
         checkAnswers();
         if (!set_.loads && result_.findings.errors() == 0) {
             add(Severity::Error, "load-failed", -1, 0,
-                format(tr("the game cannot load this set (run-time error %d)"),
-                       static_cast<int>(loadError_)));
+                Message{N_("the game cannot load this set (run-time error %d)"),
+                        {static_cast<int>(loadError_)}});
         }
     }
 
   private:
-    void add(Severity severity, const char* code, int file, int line, std::string text) {
-        result_.findings.add(severity, code, file, line, std::move(text));
+    void add(Severity severity, const char* code, int file, int line, Message message) {
+        result_.findings.add(severity, code, file, line, std::move(message));
     }
 
     void checkName() {
         if (name_.find_first_of(",:") != std::string_view::npos) {
             add(Severity::Error, "name-untypable", -1, 0,
-                tr("the name holds a comma or a colon, which cannot be typed at the game's "
-                   "set-name prompt: rename the eight files"));
+                Message{N_("the name holds a comma or a colon, which cannot be typed at the game's "
+                           "set-name prompt: rename the eight files"),
+                        {}});
         }
         if (name_.find_first_of("*?") != std::string_view::npos) {
             add(Severity::Error, "name-wildcard", -1, 0,
-                tr("the name holds * or ?, which the game takes as wildcards: it opens no file "
-                   "of such a name; rename the set"));
+                Message{
+                    N_("the name holds * or ?, which the game takes as wildcards: it opens no file "
+                       "of such a name; rename the set"),
+                    {}});
             nameRefused_ = true;
         }
         const std::string_view last = lastComponentOf(name_);
         if (last.size() >= 2 && equalIgnoringCase(last.substr(last.size() - 2), ".Q")) {
             add(Severity::Warning, "name-with-extension", -1, 0,
-                tr("the name ends in .Q: the game adds the extensions itself, so type the "
-                   "name without it"));
+                Message{N_("the name ends in .Q: the game adds the extensions itself, so type the "
+                           "name without it"),
+                        {}});
         }
     }
 
@@ -173,28 +176,33 @@ class SetChecker {
         const FileFacts& facts = facts_[i];
         if (facts.tooLong) {
             add(Severity::Error, "line-too-long", file, facts.lines + 1,
-                tr("the line is longer than 32767 bytes, the longest text the game reads"));
+                Message{N_("the line is longer than 32767 bytes, the longest text the game reads"),
+                        {}});
         }
         if (!facts.openError) return;
         switch (*facts.openError) {
             case errc::fileNotFound:
                 add(Severity::Error, "missing-file", file, 0,
-                    tr("the file is missing: a set is eight files, NAME.Q, NAME.S1 to "
-                       "NAME.S5, NAME.A and NAME.NO"));
+                    Message{N_("the file is missing: a set is eight files, NAME.Q, NAME.S1 to "
+                               "NAME.S5, NAME.A and NAME.NO"),
+                            {}});
                 break;
             case errc::accessDenied:
                 add(Severity::Error, "unreadable-file", file, 0,
-                    tr("the file cannot be read: give yourself permission to read it"));
+                    Message{N_("the file cannot be read: give yourself permission to read it"),
+                            {}});
                 break;
             case errc::badFileName:
                 add(Severity::Error, "bad-file-name", file, 0,
-                    tr("the game cannot open a file of this name (several files differ only "
-                       "in case, or the folder does not exist)"));
+                    Message{
+                        N_("the game cannot open a file of this name (several files differ only "
+                           "in case, or the folder does not exist)"),
+                        {}});
                 break;
             default:
                 add(Severity::Error, "unopenable-file", file, 0,
-                    format(tr("the game cannot open the file (run-time error %d)"),
-                           static_cast<int>(*facts.openError)));
+                    Message{N_("the game cannot open the file (run-time error %d)"),
+                            {static_cast<int>(*facts.openError)}});
                 break;
         }
     }
@@ -228,8 +236,9 @@ class SetChecker {
         if (outcome.error) loadError_ = *outcome.error;
         if (outcome.error == errc::overflow && outcome.line == countReadLine) {
             add(Severity::Error, "count-overflow", countFileIndex, 1,
-                tr("the number of questions to ask is too large for the game: write the "
-                   "number of questions"));
+                Message{N_("the number of questions to ask is too large for the game: write the "
+                           "number of questions"),
+                        {}});
         }
     }
 
@@ -238,15 +247,15 @@ class SetChecker {
         if (questions > QuestionSet::questionRows) {
             add(Severity::Error, "too-many-questions", questionFileIndex,
                 QuestionSet::questionRows + 1,
-                format(tr("the file holds %d questions; a set holds at most 100: make two sets "
-                          "of it"),
-                       questions));
+                Message{N_("the file holds %d questions; a set holds at most 100: make two sets "
+                           "of it"),
+                        {questions}});
         }
         if (facts_[questionFileIndex].skippedLastByte) {
             add(Severity::Warning, "last-line-skipped", questionFileIndex, questions + 1,
-                format(tr("the last line (\"%s\") has no line end and is one byte long: the "
-                          "game never reads it; end the file with a line break"),
-                       shown(std::string(1, static_cast<char>(facts_[0].lastByte))).c_str()));
+                Message{N_("the last line (\"%s\") has no line end and is one byte long: the "
+                           "game never reads it; end the file with a line break"),
+                        {shown(std::string(1, static_cast<char>(facts_[0].lastByte)))}});
         }
         const int needed = std::min(questions, QuestionSet::questionRows);
         for (int i = 1; i <= answerFileIndex; ++i) {
@@ -254,14 +263,14 @@ class SetChecker {
             if (facts.openError || facts.tooLong) continue;
             if (facts.lines < needed) {
                 add(Severity::Error, "short-file", i, facts.lines + 1,
-                    format(tr("the file ends after %1$d lines, but the question file has %2$d "
-                              "questions: every question needs its line here"),
-                           facts.lines, questions));
+                    Message{N_("the file ends after %1$d lines, but the question file has %2$d "
+                               "questions: every question needs its line here"),
+                            {facts.lines, questions}});
             } else if (facts.lines > questions && questions <= QuestionSet::questionRows) {
                 add(Severity::Warning, "long-file", i, questions + 1,
-                    format(tr("the file has %1$d lines, the question file %2$d: the lines "
-                              "after line %2$d are never read"),
-                           facts.lines, questions));
+                    Message{N_("the file has %1$d lines, the question file %2$d: the lines "
+                               "after line %2$d are never read"),
+                            {facts.lines, questions}});
             }
         }
     }
@@ -275,7 +284,9 @@ class SetChecker {
             FileChannel& channel = files.channel(scratchChannel);
             if (channel.position >= channel.size) {
                 add(Severity::Error, "count-empty", countFileIndex, 1,
-                    tr("the file is empty: write the number of questions to ask, such as 30"));
+                    Message{
+                        N_("the file is empty: write the number of questions to ask, such as 30"),
+                        {}});
                 return;
             }
             files.readLine(scratchChannel, text);
@@ -296,39 +307,41 @@ class SetChecker {
         const int rows = static_cast<int>(set_.rows.size());
         if (!startsAsNumber) {
             add(Severity::Error, "count-not-number", countFileIndex, 1,
-                format(tr("\"%s\" is not a number, so the game asks question 1 every time: "
-                          "write the number of questions to ask"),
-                       shown(text).c_str()));
+                Message{N_("\"%s\" is not a number, so the game asks question 1 every time: "
+                           "write the number of questions to ask"),
+                        {shown(text)}});
             return;
         }
         if (*value <= 0) {
             add(Severity::Error, "count-not-positive", countFileIndex, 1,
-                tr("the number of questions to ask is 0 or less: the game asks empty "
-                   "questions or stops with an error; write a number from 1 to the number of "
-                   "questions"));
+                Message{
+                    N_("the number of questions to ask is 0 or less: the game asks empty "
+                       "questions or stops with an error; write a number from 1 to the number of "
+                       "questions"),
+                    {}});
             return;
         }
         // The draw gives rows 1 to the count rounded up.
         const double highestRow = std::ceil(static_cast<double>(set_.questionCount));
         if (set_.loads && highestRow > rows) {
             add(Severity::Error, "count-too-large", countFileIndex, 1,
-                format(tr("the game is told to ask from %1$s questions, but the set holds %2$d: "
-                          "it would show empty questions; write %2$d or less"),
-                       shown(text.substr(start)).c_str(), rows));
+                Message{N_("the game is told to ask from %1$s questions, but the set holds %2$d: "
+                           "it would show empty questions; write %2$d or less"),
+                        {shown(text.substr(start)), rows}});
             return;
         }
         const std::size_t end = text.find_last_not_of(' ');
         const std::string_view number = std::string_view(text).substr(start, end - start + 1);
         if (number.find_first_not_of("0123456789") != std::string_view::npos) {
             add(Severity::Warning, "count-not-whole", countFileIndex, 1,
-                format(tr("\"%s\" is not a whole number: the game reads the number at the "
-                          "start of the line; write digits only"),
-                       shown(text).c_str()));
+                Message{N_("\"%s\" is not a whole number: the game reads the number at the "
+                           "start of the line; write digits only"),
+                        {shown(text)}});
         } else if (set_.loads && highestRow < rows) {
             add(Severity::Warning, "count-below-rows", countFileIndex, 1,
-                format(tr("only the first %1$d of the %2$d questions are ever asked: write "
-                          "%2$d to ask them all"),
-                       static_cast<int>(highestRow), rows));
+                Message{N_("only the first %1$d of the %2$d questions are ever asked: write "
+                           "%2$d to ask them all"),
+                        {static_cast<int>(highestRow), rows}});
         }
     }
 
@@ -346,9 +359,12 @@ class SetChecker {
         }
         if (utf8 && firstNonAscii != 0) {
             add(Severity::Error, "utf8-file", file, firstNonAscii,
-                tr("the file is in UTF-8, but the game reads code page 932 (Shift_JIS): make "
-                   "the set with \"pekemaru-set import\" from a table, or convert the file with "
-                   "\"iconv -f UTF-8 -t CP932\""));
+                Message{
+                    N_("the file is in UTF-8, but the game reads code page 932 (Shift_JIS): make "
+                       "the set with \"pekemaru-set import\" from a table, or convert the file "
+                       "with "
+                       "\"iconv -f UTF-8 -t CP932\""),
+                    {}});
         }
         bool lineFeedSeen = false;
         for (std::size_t r = 0; r < set_.rows.size(); ++r) {
@@ -357,44 +373,48 @@ class SetChecker {
             if (!(utf8 && firstNonAscii != 0)) {
                 if (const auto at = firstInvalidCp932(text)) {
                     add(Severity::Error, "invalid-cp932", file, line,
-                        format(tr("byte %1$d (%2$s) is not code page 932 (Shift_JIS): save the "
-                                  "file in Shift_JIS, or make the set with \"pekemaru-set "
-                                  "import\""),
-                               static_cast<int>(*at) + 1,
-                               hexBytes(std::string_view(text).substr(*at), 2).c_str()));
+                        Message{N_("byte %1$d (%2$s) is not code page 932 (Shift_JIS): save the "
+                                   "file in Shift_JIS, or make the set with \"pekemaru-set "
+                                   "import\""),
+                                {static_cast<int>(*at) + 1,
+                                 hexBytes(std::string_view(text).substr(*at), 2)}});
                 }
             }
             if (text.find('\n') != std::string::npos) {
                 if (!lineFeedSeen) {
                     add(Severity::Error, "lf-line-ends", file, line,
-                        tr("the lines end in LF alone, but the game needs CR LF: to the game "
-                           "these lines are one; save the file with CR LF (Windows) line ends"));
+                        Message{
+                            N_("the lines end in LF alone, but the game needs CR LF: to the game "
+                               "these lines are one; save the file with CR LF (Windows) line ends"),
+                            {}});
                 }
                 lineFeedSeen = true;
                 continue;
             }
             if (const auto control = firstControlByte(text)) {
                 add(Severity::Warning, "control-character", file, line,
-                    format(tr("the text holds the control character 0x%02X, which the screen "
-                              "shows as a strange sign: remove it"),
-                           static_cast<unsigned>(*control)));
+                    Message{N_("the text holds the control character 0x%02X, which the screen "
+                               "shows as a strange sign: remove it"),
+                            {static_cast<unsigned>(*control)}});
             }
             const int width = printedWidth(text, column);
             if (width > room) {
                 add(Severity::Error, "too-wide", file, line,
-                    format(question ? tr("the question is %1$d cells wide, but only %2$d fit from "
-                                         "column %3$d: the game would start it on the next row "
-                                         "and push it into the choices; shorten it")
-                                    : tr("the choice is %1$d cells wide, but only %2$d fit from "
-                                         "column %3$d: the game would start it on the next row "
-                                         "and push the choices out of place; shorten it"),
-                           width, room, column));
+                    Message{question ? N_("the question is %1$d cells wide, but only %2$d fit from "
+                                          "column %3$d: the game would start it on the next row "
+                                          "and push it into the choices; shorten it")
+                                     : N_("the choice is %1$d cells wide, but only %2$d fit from "
+                                          "column %3$d: the game would start it on the next row "
+                                          "and push the choices out of place; shorten it"),
+                            {width, room, column}});
             }
             if (text.empty()) {
                 add(Severity::Warning, "empty-text", file, line,
-                    question ? tr("the question is empty (an empty line at the end of the file "
-                                  "counts as a question)")
-                             : tr("the choice is empty"));
+                    question
+                        ? Message{N_("the question is empty (an empty line at the end of the file "
+                                     "counts as a question)"),
+                                  {}}
+                        : Message{N_("the choice is empty"), {}});
             }
         }
         if (!question && !set_.rows.empty()) checkNumbering(file);
@@ -418,10 +438,10 @@ class SetChecker {
             }
         }
         add(Severity::Warning, "unnumbered-choices", file, 0,
-            format(tr("no choice in this file starts with %1$d: the game shows no numbers beside "
-                      "the choices, so players cannot tell which key picks which; start each "
-                      "choice with its number, such as \"%1$d. \""),
-                   file));
+            Message{N_("no choice in this file starts with %1$d: the game shows no numbers beside "
+                       "the choices, so players cannot tell which key picks which; start each "
+                       "choice with its number, such as \"%1$d. \""),
+                    {file}});
     }
 
     void checkAnswers() {
@@ -430,22 +450,22 @@ class SetChecker {
             const std::string& answer = set_.rows[r][answerFileIndex];
             if (answer.size() == 1 && answer[0] >= '1' && answer[0] <= '5') continue;
             const int line = static_cast<int>(r) + 1;
-            std::string hint;
+            Argument hint("");
             if (answer.empty()) {
-                hint = tr("the line is empty");
+                hint = Argument::message(N_("the line is empty"), {});
             } else if (std::string trimmed = withoutSpaces(answer);
                        trimmed.size() == 1 && trimmed[0] >= '1' && trimmed[0] <= '5') {
-                hint = tr("remove the spaces");
+                hint = Argument::message(N_("remove the spaces"), {});
             } else if (static_cast<unsigned char>(answer[0]) ==
                        static_cast<unsigned char>(fullWidthOne[0])) {
-                hint = tr("write the digit in half-width (1, not １)");
+                hint = Argument::message(N_("write the digit in half-width (1, not １)"), {});
             } else {
-                hint = format(tr("\"%s\" is not one of 1 to 5"), shown(answer).c_str());
+                hint = Argument::message(N_("\"%s\" is not one of 1 to 5"), {shown(answer)});
             }
             add(Severity::Error, "bad-answer", answerFileIndex, line,
-                format(tr("the answer must be exactly one digit from 1 to 5, or the game "
-                          "judges every key wrong: %s"),
-                       hint.c_str()));
+                Message{N_("the answer must be exactly one digit from 1 to 5, or the game "
+                           "judges every key wrong: %s"),
+                        {hint}});
         }
     }
 
@@ -483,4 +503,4 @@ void placeInFiles(Findings& findings, const LoadedSet& set) {
     }
 }
 
-}  // namespace pekemaru::set_tool
+}  // namespace pekemaru::sets

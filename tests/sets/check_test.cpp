@@ -10,13 +10,13 @@
 
 #include "game_fixture.h"
 #include "game_harness.h"
-#include "set_check.h"
+#include "sets/set_check.h"
 
 namespace pekemaru::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using set_tool::Severity;
+using sets::Severity;
 
 constexpr Severity E = Severity::Error;
 constexpr Severity W = Severity::Warning;
@@ -202,9 +202,9 @@ TEST_P(CheckTest, FindsEachProblemAndAgreesWithTheGame) {
     writeQuestionSet("QUIZ", numberedRows("読込", 5));
     c.damage();
 
-    const set_tool::CheckResult result = set_tool::checkSet("QUIZ");
+    const sets::CheckResult result = sets::checkSet("QUIZ");
     std::vector<Expected> found;
-    for (const set_tool::Problem& p : result.findings.problems()) {
+    for (const sets::Problem& p : result.findings.problems()) {
         found.push_back({p.severity, p.code, p.file, p.line});
     }
     auto order = [](const Expected& a, const Expected& b) {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 // What a set's texts must be for the game to show them as written.
-namespace pekemaru::set_tool {
+namespace pekemaru::sets {
 
 // Where the question screen prints its texts on the 80-column screen.
 inline constexpr int screenColumns = 80;
@@ -34,4 +34,4 @@ std::string hexBytes(std::string_view bytes, std::size_t count);
 // characters.
 std::string shown(std::string_view cp932);
 
-}  // namespace pekemaru::set_tool
+}  // namespace pekemaru::sets

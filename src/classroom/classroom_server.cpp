@@ -291,7 +291,8 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
 
     if (path == "/ws") {
         if (!upgrade) return refuseSocket(http::status::bad_request, "This is a WebSocket");
-        if (!names_.originAllowed(headerOf(request, http::field::origin))) {
+        if (!names_.originAllowed(headerOf(request, http::field::origin),
+                                  headerOf(request, http::field::host))) {
             return refuseSocket(http::status::forbidden, "Only the classroom's own page may play");
         }
         return openGame(connection, std::move(request), queryValue(query, "token"),
@@ -315,7 +316,8 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
     if (path == "/teacher" || path.starts_with("/teacher/")) {
         if (path == "/teacher/ws") {
             if (!upgrade) return refuseSocket(http::status::bad_request, "This is a WebSocket");
-            if (!names_.originAllowed(headerOf(request, http::field::origin))) {
+            if (!names_.originAllowed(headerOf(request, http::field::origin),
+                                      headerOf(request, http::field::host))) {
                 return refuseSocket(http::status::forbidden, "Only the teacher's page may watch");
             }
             return openTeacherFeed(connection, std::move(request), controller);
@@ -381,7 +383,8 @@ bool ClassroomServer::mayChangeSets(const Request& request) const {
     const std::string query = question == std::string::npos ? "" : target.substr(question + 1);
     return !options_.teacherToken.empty() && teacherAllowed(request, queryValue(query, "token")) &&
            names_.hostAllowed(headerOf(request, http::field::host)) &&
-           names_.originAllowed(headerOf(request, http::field::origin));
+           names_.originAllowed(headerOf(request, http::field::origin),
+                                headerOf(request, http::field::host));
 }
 
 bool ClassroomServer::teacherAllowed(const Request& request, const std::string& queryToken) const {

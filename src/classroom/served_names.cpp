@@ -78,16 +78,24 @@ bool ServedNames::hostAllowed(std::string_view host) const {
     for (const ServedName& name : names_) {
         const unsigned short port =
             authority->second ? authority->second : defaultPort(name.scheme);
-        if (name.host == authority->first && name.port == port) return true;
+        if (name.host == authority->first && (name.port == 0 || name.port == port)) return true;
     }
     return false;
 }
 
-bool ServedNames::originAllowed(std::string_view origin) const {
+bool ServedNames::originAllowed(std::string_view origin, std::string_view host) const {
     const auto given = servedNameOf(origin);
     if (!given || origin.ends_with('/')) return false;  // an Origin has no path at all
-    for (const ServedName& name : names_)
-        if (name == *given) return true;
+    const auto asked = splitAuthority(host);
+    for (const ServedName& name : names_) {
+        if (name.scheme != given->scheme || name.host != given->host) continue;
+        if (name.port == given->port) return true;
+        // A loopback name at any port: the page must be the one of the address asked.
+        if (name.port == 0 && asked && asked->first == given->host &&
+            (asked->second ? asked->second : defaultPort(given->scheme)) == given->port) {
+            return true;
+        }
+    }
     return false;
 }
 
@@ -102,11 +110,12 @@ bool ServedNames::plainBesidePublicTls(std::string_view host) const {
 ServedNames servedNamesOf(const std::string& listenHost, unsigned short port,
                           const std::string& publicUrl) {
     ServedNames names;
-    std::vector<std::string> urls = joinAddresses(listenHost, port);
-    for (const char* loopback : {"localhost", "127.0.0.1", "::1"})
-        urls.push_back(addressUrl(loopback, port));
-    for (const std::string& url : urls)
+    for (const std::string& url : joinAddresses(listenHost, port))
         if (const auto name = servedNameOf(url)) names.add(*name);
+    // This machine's loopback names, at any port (a local forward, an SSH tunnel): no
+    // other site can have a browser ask for them.
+    for (const char* loopback : {"localhost", "127.0.0.1", "[::1]"})
+        names.add({"http", loopback, 0});
     if (const auto name = servedNameOf(publicUrl)) {
         names.add(*name);
         names.setPublic(*name);

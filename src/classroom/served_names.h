@@ -8,7 +8,7 @@
 namespace pekemaru::classroom {
 
 // One address a browser may name the classroom by: scheme, host (lower case, an IPv6
-// address in brackets) and port.
+// address in brackets) and port (0: any).
 struct ServedName {
     std::string scheme;
     std::string host;
@@ -20,7 +20,7 @@ struct ServedName {
 // path, a query, user information or another scheme).
 std::optional<ServedName> servedNameOf(std::string_view url);
 
-// The names the classroom answers to: the addresses it printed, the loopback names of its
+// The names the classroom answers to: the addresses it printed, the loopback names at any
 // port and the public address given to it. A request whose Host is none of them was sent
 // to a name that merely resolves to this machine (DNS rebinding) and is refused, as is a
 // WebSocket whose Origin is not one of them.
@@ -34,7 +34,8 @@ class ServedNames {
     // over TLS, and a secret must not travel on it.
     bool plainBesidePublicTls(std::string_view host) const;
     bool hostAllowed(std::string_view host) const;
-    bool originAllowed(std::string_view origin) const;
+    // `host`: the request's Host, which a loopback name's Origin must match.
+    bool originAllowed(std::string_view origin, std::string_view host) const;
 
   private:
     std::vector<ServedName> names_;

@@ -147,7 +147,7 @@ TEST(ServedNames, TakeTheNamesTheyWereGivenOnly) {
              {"null", false},
              {"", false},
          }) {
-        EXPECT_EQ(names.originAllowed(c.host), c.allowed) << c.host;
+        EXPECT_EQ(names.originAllowed(c.host, "quiz.example"), c.allowed) << c.host;
     }
 }
 

@@ -502,7 +502,7 @@ class Hostile(unittest.TestCase):
                 ("/", f"localhost:{port}", None, 200),
                 ("/", "quiz.example", None, 200),
                 ("/", f"evil.example:{port}", None, 403),
-                ("/", f"127.0.0.1:{port + 1}", None, 403),
+                ("/", f"127.0.0.1:{port + 1}", None, 200),  # a local forward
                 ("/", "quiz.example:8443", None, 403),
                 ("/", "", None, 403),
                 ("/teacher/state", f"evil.example:{port}", None, 403),
@@ -514,7 +514,9 @@ class Hostile(unittest.TestCase):
                 ("/ws", "quiz.example", "http://quiz.example", 403),
                 ("/ws", "quiz.example", "https://quiz.example", 101),
                 ("/ws", here, f"http://{here}", 101),
-                ("/teacher/ws", here, f"http://localhost:{port}", 101),
+                ("/teacher/ws", f"localhost:{port}", f"http://localhost:{port}", 101),
+                ("/ws", f"localhost:{port + 1}", f"http://localhost:{port + 1}", 101),
+                ("/ws", f"localhost:{port + 1}", f"http://localhost:{port + 2}", 403),
             ]
             for path, host, origin, status in cases:
                 with self.subTest(path=path, host=host, origin=origin):

@@ -11,9 +11,11 @@ function element(tag, properties = {}, ...children) {
   return made;
 }
 
-const file = element("input", { type: "file", id: "set-file", accept: ".csv,.tsv,.txt,text/csv" });
+const file = element("input", { type: "file", id: "set-file", accept: ".csv,.tsv,.txt,text/csv",
+  ariaLabel: "問題集の表（CSV）" });
 const check = element("button", { type: "button", id: "set-check" }, "表を確かめる");
-const name = element("input", { type: "text", id: "set-name", maxLength: 32, placeholder: "問題集の名前（例: 理科1）" });
+const name = element("input", { type: "text", id: "set-name", maxLength: 32,
+  placeholder: "問題集の名前（例: 理科1）", ariaLabel: "問題集の名前" });
 const use = element("button", { type: "button", id: "set-use", disabled: true }, "この問題集を使う");
 const status = element("p", { id: "set-status", role: "status" });
 const findings = element("ol", { id: "set-findings" });

@@ -334,6 +334,7 @@ class Limits(unittest.TestCase):
                 self.assertLess(len(echoes), 5000)
                 self.assertEqual(seen[-1][0], NOTICE)
                 self.assertEqual(await echo(other, "calm"), "calm")
+        run(body())
 
     def test_keys_over_the_rate_are_dropped_and_counted(self):
         async def body():

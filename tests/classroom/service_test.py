@@ -4,6 +4,7 @@ a user of its own, nothing writable but its state folder, the listening socket p
 (LISTEN_FDS). It fills the empty state folder and plays to question 1."""
 
 import asyncio
+import ctypes
 import os
 import re
 import shutil
@@ -21,6 +22,38 @@ DIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "dis
 ANALYZE = shutil.which("systemd-analyze")
 UNITS = ["pekemaru-classroom.service", "pekemaru-classroom.socket"]
 SERVICE_UID = 61934  # as DynamicUser picks: a user of no one else
+
+# For a mount namespace of the service's own, as ProtectSystem=strict and PrivateTmp= give it.
+CLONE_NEWNS, MS_RDONLY, MS_REMOUNT, MS_BIND, MS_REC, MS_PRIVATE = (
+    0x20000, 1, 32, 4096, 16384, 1 << 18)
+KERNEL_FILE_SYSTEMS = ("/proc", "/sys", "/dev")
+
+
+def confine(state):
+    """In the child, before it becomes the service's user: every mount read-only but the
+    state folder, a private /tmp, the kernel's own file systems as they are. Raises
+    OSError where the machine gives no mount namespace."""
+    libc = ctypes.CDLL(None, use_errno=True)
+
+    def call(result):
+        if result != 0:
+            error = ctypes.get_errno()
+            raise OSError(error, os.strerror(error))
+    call(libc.unshare(CLONE_NEWNS))
+    call(libc.mount(None, b"/", None, MS_REC | MS_PRIVATE, None))
+    call(libc.mount(state.encode(), state.encode(), None, MS_BIND, None))
+    with open("/proc/self/mountinfo") as f:
+        points = [line.split()[4] for line in f]
+    for point in points:
+        if point == state or point.startswith(KERNEL_FILE_SYSTEMS):
+            continue
+        libc.mount(None, point.encode(), None, MS_BIND | MS_REMOUNT | MS_RDONLY, None)
+    call(libc.mount(b"tmpfs", b"/tmp", b"tmpfs", 0, b"mode=1777"))
+
+
+def mount_namespaces_work():
+    """Whether this machine lets root make a mount namespace (a container may not)."""
+    return subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode == 0
 
 
 def unit_root():
@@ -84,10 +117,14 @@ class TheUnit(unittest.TestCase):
     @unittest.skipUnless(os.geteuid() == 0, "needs root, to start it as the service's user")
     def test_started_as_the_unit_starts_it_it_plays_to_question_one(self):
         # The installation is reached by the service's user; the build tree may not be.
+        # Everything but its state folder is read-only to it and its /tmp is its own.
         unreachable = unreachable_by_others(INSTALLED)
         if unreachable:
             self.skipTest(f"other users cannot enter {unreachable}")
-        state = tempfile.mkdtemp(prefix="classroom-state-")
+        if not mount_namespaces_work():
+            self.skipTest("no mount namespace here, for a read-only tree")
+        # Not under /tmp: the service has a private one.
+        state = tempfile.mkdtemp(prefix="classroom-state-", dir="/var/tmp")
         self.addCleanup(shutil.rmtree, state, ignore_errors=True)
         os.chmod(state, 0o750)
         os.chown(state, SERVICE_UID, SERVICE_UID)
@@ -105,6 +142,7 @@ class TheUnit(unittest.TestCase):
                 os.dup2(write_end, 1)
                 os.dup2(listening.fileno(), 3)
                 os.set_inheritable(3, True)
+                confine(state)
                 os.setgroups([])
                 os.setgid(SERVICE_UID)
                 os.setuid(SERVICE_UID)

@@ -168,8 +168,9 @@ function tellList(text, bad) {
 // The sets as the server lists them: name, question count, the room's one marked.
 async function showList() {
   const response = await fetch("/teacher/set/list", { credentials: "same-origin" });
-  section.hidden = !response.ok;
+  // Shown once the server lets this view read the sets; a busy answer later hides nothing.
   if (!response.ok) return;
+  section.hidden = false;
   const sets = (await response.json()).sets;
   if (sets.length === 0) tellList(words.none);
   list.replaceChildren(...sets.map((set) => {

@@ -10,6 +10,7 @@
 #include "classroom/join_addresses.h"
 #include "classroom/qr_code.h"
 #include "classroom/secrets.h"
+#include "classroom/static_response.h"
 #include "classroom/web_texts.h"
 
 namespace pekemaru::classroom {
@@ -22,7 +23,6 @@ constexpr auto teacherPushDelay = std::chrono::milliseconds(50);
 constexpr auto endBound = std::chrono::milliseconds(2000);
 constexpr auto killBound = std::chrono::milliseconds(5000);
 constexpr std::size_t soundLimit = 16 << 20;
-constexpr std::size_t fontLimit = 32 << 20;
 constexpr const char* teacherCookie = "pekemaru-teacher";
 
 // The sounds a game plays, served from the play folder by these names only.
@@ -279,7 +279,7 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
         } else if (path == "/teacher/state") {
             response = fileResponse(request, "application/json", teacherState(controller));
         } else if (const auto found = files_.teacher.find(path); found != files_.teacher.end()) {
-            response = fileResponse(request, found->second.contentType, found->second.bytes);
+            response = staticResponse(request, found->second, Freshness::Revalidate);
         }
         if (!response) return answer(plainResponse(request, http::status::not_found, "Not found"));
         if (!given.empty() && controller) {
@@ -291,29 +291,23 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
         return answer(std::move(*response));
     }
     if (path.starts_with("/sound/")) {
-        std::optional<Response> response = soundFile(path.substr(7));
-        if (!response) return answer(plainResponse(request, http::status::not_found, "Not found"));
-        response->version(request.version());
-        response->keep_alive(request.keep_alive());
-        return answer(std::move(*response));
-    }
-    if (path == "/font/ipag.ttf") {
-        if (!font_) font_ = readWholeFile(files_.font, fontLimit);
-        if (!font_) return answer(plainResponse(request, http::status::not_found, "No font"));
-        Response response = fileResponse(request, "font/ttf", *font_);
-        response.set(http::field::cache_control, "max-age=86400");
-        return answer(std::move(response));
+        const std::optional<StaticFile> sound = soundFile(path.substr(7));
+        if (!sound) return answer(plainResponse(request, http::status::not_found, "Not found"));
+        return answer(staticResponse(request, *sound, Freshness::Revalidate));
     }
     const auto found = files_.page.find(path == "/"       ? "/index.html"
                                         : path == "/join" ? "/join.html"
                                                           : path);
     if (found != files_.page.end()) {
-        return answer(fileResponse(request, found->second.contentType, found->second.bytes));
+        // An address that names the file's hash names that content for good.
+        const bool versioned = queryValue(query, "v") == found->second.hash;
+        return answer(staticResponse(request, found->second,
+                                     versioned ? Freshness::Forever : Freshness::Revalidate));
     }
     answer(plainResponse(request, http::status::not_found, "Not found"));
 }
 
-std::optional<Response> ClassroomServer::soundFile(const std::string& name) const {
+std::optional<StaticFile> ClassroomServer::soundFile(const std::string& name) const {
     if (std::find(soundNames.begin(), soundNames.end(), name) == soundNames.end()) {
         return std::nullopt;
     }
@@ -321,11 +315,8 @@ std::optional<Response> ClassroomServer::soundFile(const std::string& name) cons
     if (!found) return std::nullopt;
     std::optional<std::string> bytes = readWholeFile(*found, soundLimit);
     if (!bytes) return std::nullopt;
-    Response response{http::status::ok, 11};
-    response.set(http::field::content_type, "audio/wav");
-    response.set(http::field::cache_control, "no-cache");
-    response.body() = std::move(*bytes);
-    return response;
+    // Read at each request: the folder's sounds may change while the server runs.
+    return staticFile("audio/wav", std::move(*bytes));
 }
 
 bool ClassroomServer::mayChangeSets(const Request& request) const {

@@ -23,7 +23,6 @@ namespace pekemaru::classroom {
 struct ServedFiles {
     std::map<std::string, StaticFile, std::less<>> page;     // "/index.html", ...
     std::map<std::string, StaticFile, std::less<>> teacher;  // "/teacher/teacher.js", ...
-    std::filesystem::path font;                              // served as /font/ipag.ttf
 };
 
 // The classroom: one listening socket, the games of the students, the teacher's view.
@@ -67,7 +66,7 @@ class ClassroomServer final : public SessionOwner {
     void pushTeacherState();
     void shutdown();
     void finishShutdown();
-    std::optional<Response> soundFile(const std::string& name) const;
+    std::optional<StaticFile> soundFile(const std::string& name) const;
 
     asio::io_context& io_;
     ClassroomOptions options_;
@@ -93,7 +92,6 @@ class ClassroomServer final : public SessionOwner {
     std::size_t maxConnections_ = 1024;
     int nextNumber_ = 1;
     std::string qrSvg_;
-    mutable std::optional<std::string> font_;
     bool pushPending_ = false;
     std::chrono::steady_clock::time_point lastPush_{};
     bool ending_ = false;

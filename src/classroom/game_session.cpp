@@ -134,6 +134,7 @@ void GameSession::fromPage(const std::shared_ptr<PageLink>& page, std::string_vi
         forgive(50, "notice.strange");
         return;
     }
+    if (type == carrier::ping) return answerPing(message);
     // Keys held back while a round waits are let go without counting against the page.
     if (carrier::isInput(type) && owner_.holdsInput(*this)) return;
     const auto now = TokenBucket::Clock::now();
@@ -158,6 +159,15 @@ bool GameSession::forgive(double cost, std::string_view why) {
 
 void GameSession::toPage(std::string message) {
     if (page_ && state_ != State::Ended) page_->send(std::move(message));
+}
+
+// A ping is the page's: answered at once with its bytes, as long as the page takes what it
+// is sent (one that does not gets no more to hold), and never relayed to the game.
+void GameSession::answerPing(std::string_view message) {
+    if (!page_ || page_->queuedBytes() > limits_.maxQueuedToPage) return;
+    std::string pong(1, static_cast<char>(carrier::pong));
+    pong += message.substr(1, carrier::maxPingBytes);
+    page_->send(std::move(pong));
 }
 
 void GameSession::pageClosed(const std::shared_ptr<PageLink>& page) {

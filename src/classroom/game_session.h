@@ -94,6 +94,7 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
     // Counts a misdeed against the page; false when the page has used up its patience
     // and was ended.
     bool forgive(double cost, std::string_view why);
+    void answerPing(std::string_view message);
 
     SessionOwner& owner_;
     SessionLimits limits_;

@@ -15,7 +15,6 @@
 #include "classroom/qr_code.h"
 #include "launch/command_line.h"
 #include "launch/play_folder.h"
-#include "platform/fonts/font_lookup.h"
 
 namespace {
 
@@ -23,16 +22,6 @@ using namespace pekemaru;
 using namespace pekemaru::classroom;
 
 constexpr const char* program = "pekemaru-classroom";
-
-// The font the page draws with: the one the window would draw with, as fontconfig finds it.
-// Empty when there is no font file: the page then draws with the browser's own.
-std::filesystem::path pageFont() {
-    for (const std::string& file : platform::japaneseFontCandidates()) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(file, error)) return file;
-    }
-    return {};
-}
 
 int fail(const std::string& why) {
     std::fprintf(stderr, "%s: %s\n", program, why.c_str());
@@ -107,7 +96,6 @@ int main(int argc, char** argv) {
     if (files.page.count("/index.html") == 0) {
         return fail("the classroom's page is not installed beside " + executable.string());
     }
-    files.font = pageFont();
 
     // A broken connection is an error of that connection's writes, never a signal.
     ::signal(SIGPIPE, SIG_IGN);

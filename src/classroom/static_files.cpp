@@ -1,8 +1,11 @@
 #include "classroom/static_files.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+
+#include "classroom/gzip_text.h"
 
 namespace pekemaru::classroom {
 
@@ -16,7 +19,39 @@ bool plainName(const std::string& name) {
     });
 }
 
+// Text that gzip shrinks by less than this is sent as it is.
+constexpr std::size_t gzipGain = 256;
+
+bool textType(std::string_view type) {
+    return type.starts_with("text/") || type == "application/json" || type == "image/svg+xml";
+}
+
 }  // namespace
+
+std::string contentHash(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3u;
+    }
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        text[static_cast<std::size_t>(i)] = digits[hash & 15];
+    return text;
+}
+
+StaticFile staticFile(std::string contentType, std::string bytes) {
+    StaticFile file{std::move(contentType), std::move(bytes), {}, {}};
+    file.hash = contentHash(file.bytes);
+    if (textType(file.contentType)) {
+        if (std::optional<std::string> small = gzipped(file.bytes);
+            small && small->size() + gzipGain < file.bytes.size()) {
+            file.gzipped = std::move(*small);
+        }
+    }
+    return file;
+}
 
 std::string contentTypeOf(std::string_view name) {
     static constexpr std::pair<std::string_view, std::string_view> types[] = {
@@ -74,7 +109,7 @@ std::map<std::string, StaticFile, std::less<>> loadStaticFiles(const std::filesy
         if (type.empty()) continue;
         std::optional<std::string> bytes = readWholeFile(entry->path(), 32 << 20);
         if (!bytes) continue;
-        files[urlPrefix + "/" + relative.generic_string()] = {type, std::move(*bytes)};
+        files[urlPrefix + "/" + relative.generic_string()] = staticFile(type, std::move(*bytes));
     }
     return files;
 }

@@ -11,7 +11,16 @@ namespace pekemaru::classroom {
 struct StaticFile {
     std::string contentType;
     std::string bytes;
+    std::string hash;     // contentHash(bytes): the strong validator, and the version in URLs
+    std::string gzipped;  // the bytes gzipped, made at start for text; empty where it does not help
 };
+
+// A file to serve: its hash made, and its gzip form for a text type when that is smaller.
+StaticFile staticFile(std::string contentType, std::string bytes);
+
+// 16 hex digits of the 64-bit FNV-1a hash of `bytes` (tools/make-web-font computes the same
+// for the font's URL).
+std::string contentHash(std::string_view bytes);
 
 // The files a server serves from its installation, read once at start: every regular file
 // under `folder` whose path is made of plain names (letters, digits, '-', '_' and

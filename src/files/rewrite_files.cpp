@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "base/run_error.h"
@@ -188,6 +190,34 @@ void removeTemporaryLeftovers(std::string_view stem, bool exclusive) {
         const bool ended = exclusive ? state != ProcessState::Running : state == ProcessState::Gone;
         if (ended) ::unlink(entry->d_name);
     }
+}
+
+namespace {
+
+// Whether another program than this one has a temporary file of the stem and is not known
+// to have ended.
+bool othersRewriting(std::string_view stem) {
+    const std::unique_ptr<DIR, CloseDirectory> directory(::opendir("."));
+    if (!directory) return false;
+    while (const dirent* entry = ::readdir(directory.get())) {
+        const TemporaryName name = parseTemporary(entry->d_name, stem);
+        if (!name.temporary || (name.mark && *name.mark == thisProcess())) continue;
+        if (!name.mark || stateOf(*name.mark) != ProcessState::Gone) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void awaitOtherRewrites(std::string_view stem) {
+    // A rewrite makes its temporary file right after its reading: within this, a program
+    // that read the file before this one's rewrite is seen rewriting.
+    constexpr auto settle = std::chrono::milliseconds(100);
+    constexpr auto look = std::chrono::milliseconds(5);
+    constexpr int looks = 200;
+    std::this_thread::sleep_for(settle);
+    for (int n = 0; n < looks && othersRewriting(stem); ++n)
+        std::this_thread::sleep_for(look);
 }
 
 std::string keepDamagedCopy(std::string_view name, std::string_view stem) {

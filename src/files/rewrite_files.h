@@ -34,6 +34,12 @@ std::string createTemporaryFile(FileTable& files, std::string_view stem, int cha
 // known to have ended, since a running program may be rewriting at this moment.
 void removeTemporaryLeftovers(std::string_view stem, bool exclusive);
 
+// Where the folder cannot be locked: waits until no other program is rewriting a file of
+// the stem, as their temporary files tell (one of a program known to have ended does not
+// count), first long enough for a program that has just read the file to have made its
+// temporary file, and at most about a second in all.
+void awaitOtherRewrites(std::string_view stem);
+
 // Keeps the bytes of `name` under the name "<stem>-<n>.BAD": the copy that already holds
 // those very bytes, else the first such name that no file holds yet (n from 1). A plain
 // file gets a second name without a copy where the file system allows; the file behind a

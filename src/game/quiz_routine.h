@@ -143,6 +143,9 @@ class QuizGame {
     void rewriteRanking(const FolderLock& lock, const std::string& damagedCopy,
                         std::uint16_t remove, std::uint16_t open, std::uint16_t loop,
                         std::uint16_t close);
+    // Where the folder could not be locked: the entry just written is looked for once
+    // other games' rewrites have ended, and placed again where one of them dropped it.
+    void keepEntryUnlocked(const FolderLock& lock, float finalScore);
     // The rows in memory, and rows 1 to 10 set from given ones and the default entry.
     std::vector<RankRow> rankRows() const;
     void setRankRows(const std::vector<RankRow>& rows);

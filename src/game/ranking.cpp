@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <utility>
 
 #include "base/run_error.h"
@@ -259,11 +260,39 @@ void QuizGame::enterRanking() {
     line(199);
     files.closeAll();
     rewriteRanking(lock, copy, 200, 201, 202, 206);
+    if (!lock.exclusive() && place < ScratchRankRow) keepEntryUnlocked(lock, finalScore);
     lock.release();
     // A player told a place whose score other games' rows outranked meanwhile is told on
     // the ranking screen that it is out of the ranking after all.
     outranked_ = toldPlace < ScratchRankRow && place == ScratchRankRow;
     line(207);
+}
+
+// Without the lock another game may have read RANK.DAT before this rewrite and replace it
+// after, with rows that lack this entry: RANK.DAT is read again once no other game is
+// rewriting it, and a missing entry that still places is placed and written again, as
+// often as that happens (within a bound).
+void QuizGame::keepEntryUnlocked(const FolderLock& lock, float finalScore) {
+    constexpr int rounds = 10;
+    RankingTable& ranking = state_.ranking;
+    const RankRow entry{state_.playerName, finalScore};
+    for (int round = 0; round < rounds; ++round) {
+        awaitOtherRewrites(texts::rankStem);
+        std::string copy;
+        readRankingOrRecover({179, 180, 181, 0, 182, 183}, rankRows(), copy);
+        const std::vector<RankRow> rows = rankRows();
+        if (std::find(rows.begin(), rows.end(), entry) != rows.end()) return;
+        const int place = findPlace(finalScore);
+        if (place == ScratchRankRow) return;  // outranked by entries written meanwhile
+        makeRoom(place);
+        line(198);
+        ranking.names.at(place) = entry.name;
+        step();
+        ranking.scores.at(place) = entry.score;
+        line(199);
+        services_.files.closeAll();
+        rewriteRanking(lock, copy, 200, 201, 202, 206);
+    }
 }
 
 int QuizGame::findPlace(float finalScore) {

@@ -6,6 +6,8 @@ import asyncio
 import json
 import os
 import shutil
+import signal
+import subprocess
 import tempfile
 import threading
 import time
@@ -19,22 +21,26 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from classroom_support import BOUND, Page, Server
+from loopback_proxy import LoopbackProxy
 from scripted_player import write_question_set
 
 SERVER = os.environ["CLASSROOM_SERVER"]
 RESEND_AFTER = 1.5
 
 
-def chromium(user_data, mobile=None, extra_flags=(), trace_categories=None, languages=None):
+def chromium(user_data, mobile=None, extra_flags=(), trace_categories=None, autoplay=True,
+             language=None):
     """Chromium through chromedriver; with trace_categories, the trace events of those
-    categories are kept for driver.get_log("performance"); with languages ("ja"), the
-    languages its requests ask for."""
+    categories are kept for driver.get_log("performance"). Without autoplay, sound waits
+    for the user's activation as on a real device."""
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
-    for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", f"--user-data-dir={user_data}", "--window-size=1280,900",
-                 "--autoplay-policy=no-user-gesture-required"]:
+    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update",
+             "--disable-sync", f"--user-data-dir={user_data}", "--window-size=1280,900"]
+    if autoplay:
+        flags.append("--autoplay-policy=no-user-gesture-required")
+    for flag in flags:
         options.add_argument(flag)
     for flag in extra_flags:
         options.add_argument(flag)
@@ -42,8 +48,8 @@ def chromium(user_data, mobile=None, extra_flags=(), trace_categories=None, lang
         options.add_argument("--no-sandbox")  # Chromium's sandbox does not run as root
     if mobile:
         options.add_experimental_option("mobileEmulation", mobile)
-    if languages:
-        options.add_experimental_option("prefs", {"intl.accept_languages": languages})
+    if language:  # the browser's languages, as navigator.languages and Accept-Language
+        options.add_experimental_option("prefs", {"intl.accept_languages": language})
     if trace_categories:
         options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
         options.add_experimental_option("perfLoggingPrefs", {
@@ -165,6 +171,76 @@ class BrowserPlayer:
                              s["rows"][10].strip(), "ranking")
 
 
+# What the page fetched, from the browser's resource timing: the document first.
+RESOURCES = """
+const entries = [performance.getEntriesByType('navigation')[0],
+                 ...performance.getEntriesByType('resource')];
+return entries.map((e) => ({url: new URL(e.name).pathname, start: e.startTime,
+                            end: e.responseEnd, transfer: e.transferSize,
+                            body: e.encodedBodySize, decoded: e.decodedBodySize}));
+"""
+LOADED = """
+const box = document.getElementById('rows').dataset;
+return {firstScreen: box.firstScreen === undefined ? null : Number(box.firstScreen),
+        gameFont: box.gameFont === '1',
+        loading: !document.getElementById('loading').hidden};
+"""
+
+
+# The grid's and the touch keys' boxes in CSS pixels; keys null when hidden.
+BOXES = """
+const box = (e) => { const r = e.getBoundingClientRect();
+  return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width,
+          height: r.height}; };
+const touch = document.getElementById('touch');
+return {grid: box(document.getElementById('screen')),
+        keys: touch.hidden ? null : box(touch),
+        buttons: touch.hidden ? [] : [...touch.querySelectorAll('button')]
+          .filter((b) => !b.hidden).map(box)};
+"""
+
+
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "vendor",
+                   "axe-core", "axe.min.js")
+RUN_AXE = """
+const done = arguments[arguments.length - 1];
+axe.run(document).then((r) => done(r.violations.map((v) => ({id: v.id, impact: v.impact,
+    nodes: v.nodes.map((n) => n.target.join(' ') + ': ' + n.failureSummary)}))),
+  (e) => done([{id: 'axe failed', impact: String(e), nodes: []}]));
+"""
+# Counts the changes of the screen's text rows and of what is said, from now on.
+COUNT_CHANGES = """
+window.counted = {rows: 0};
+new MutationObserver(() => { window.counted.rows += 1; })
+  .observe(document.getElementById('rows'), {subtree: true, childList: true,
+                                             characterData: true});
+window.counted.saidBefore = Number(document.getElementById('spoken').dataset.said || 0);
+"""
+COUNTED = """
+return {rows: window.counted.rows,
+        said: Number(document.getElementById('spoken').dataset.said || 0) -
+              window.counted.saidBefore,
+        spoken: [...document.querySelectorAll('#spoken p')].map((p) => p.textContent)};
+"""
+
+
+def axe_violations(driver):
+    """What axe-core (vendored, injected here) finds on the page as it is now."""
+    with open(AXE, encoding="utf-8") as f:
+        driver.execute_script(f.read())
+    return driver.execute_async_script(RUN_AXE)
+
+
+NOTICE_TEXT = """
+const notice = document.getElementById('notice');
+return notice.hidden ? '' : document.getElementById('notice-text').textContent;
+"""
+def games(server):
+    with urllib.request.urlopen(server.base + "/teacher/state?token=" + server.teacher_token,
+                                timeout=BOUND) as r:
+        return json.loads(r.read())["games"]
+
+
 class Browser(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="classroom-browser-")
@@ -175,10 +251,10 @@ class Browser(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.profile, ignore_errors=True)
         self.addCleanup(lambda: self.assertEqual(self.server.stop(), 0, "the server's end"))
 
-    def open(self, mobile=None):
-        driver = chromium(self.profile, mobile)
+    def open(self, mobile=None, autoplay=True, language=None, base=None):
+        driver = chromium(self.profile, mobile, autoplay=autoplay, language=language)
         self.addCleanup(driver.quit)
-        driver.get(self.server.base + "/")
+        driver.get((base or self.server.base) + "/")
         return driver
 
     def keyboard(self, driver):
@@ -198,15 +274,52 @@ class Browser(unittest.TestCase):
 
     def test_a_whole_game_through_the_page(self):
         driver = self.open()
+        driver.set_script_timeout(BOUND)
         player = self.keyboard(driver)
+        accessible = {}
+
+        def check(screen):
+            accessible[screen] = axe_violations(driver)
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
+        check("title")
         player.play_to_question(1)
-        ranking = player.play_rest(1)
+        check("question")
+        for n in range(1, 15):
+            player.answer_question(n, player.question(n))
+        # What is said during the bonus game: once it has settled, not every frame.
+        player.answer_question(15, player.question(15))
+        driver.execute_script(COUNT_CHANGES)
+        player.wait_for(lambda s: "ボーナスゲーム" in s["rows"][0] and
+                        driver.execute_script(COUNTED)["rows"] >= 60, "the bonus game's frames")
+        counted = driver.execute_script(COUNTED)
+        self.assertLessEqual(counted["said"], 3, counted)
+        typed = player.type_name
+
+        def type_name(name):
+            accessible["name prompt"] = axe_violations(driver)
+            typed(name)
+        player.type_name = type_name
+        ranking = player.play_rest(16)
+        check("ranking")
+        player.wait_for(lambda s: any("ぺけ丸" in said for said in
+                                      driver.execute_script(COUNTED)["spoken"]),
+                        "the ranking said")
+        # Each column on its own: no text of what is said runs two columns together.
+        for said in driver.execute_script(COUNTED)["spoken"]:
+            self.assertNotRegex(said, "  |\u3000", said)
         self.assertIn("ぺけ丸", ranking["rows"][2])
         self.assertTrue(player.feedback_colours)
         for pixels in player.feedback_colours:
             self.assert_red(pixels)
         with open(os.path.join(self.folder, "RANK.DAT"), "rb") as f:
             self.assertTrue(f.read().startswith("ぺけ丸".encode("cp932") + b"\r\n"))
+        driver.get(self.server.base + "/teacher?token=" + self.server.teacher_token)
+        deadline = time.monotonic() + BOUND
+        while time.monotonic() < deadline and not driver.execute_script(
+                "return document.getElementById('connection').textContent"):
+            time.sleep(0.05)  # the view fills itself from its feed
+        accessible["teacher's view"] = axe_violations(driver)
+        self.assertEqual({k: v for k, v in accessible.items() if v}, {})
 
     def test_a_reload_comes_back_to_the_same_question(self):
         driver = self.open()
@@ -241,16 +354,22 @@ class Browser(unittest.TestCase):
         self.addCleanup(done.set)
         self.assertTrue(holding.wait(BOUND), "the first page got no game")
 
-        driver = self.open()
-        notice = ""
-        deadline = time.monotonic() + BOUND
-        while time.monotonic() < deadline and "つなぎ直しています" not in notice:
-            notice = driver.execute_script(
-                "return document.getElementById('notice-text').textContent;")
-            time.sleep(0.05)
-        # The server's reason stays beside the retry, not replaced by it.
-        self.assertIn("The classroom is full", notice)
-        self.assertIn("つなぎ直しています", notice)
+        # The server's reason stays beside the retry, not replaced by it, in the browser's
+        # language.
+        for language, reason, retry in [("ja", "教室はいっぱい", "つなぎ直しています"),
+                                        ("en-US,en", "The classroom is full", "Reconnecting")]:
+            with self.subTest(language=language):
+                driver = chromium(tempfile.mkdtemp(dir=self.profile), language=language)
+                self.addCleanup(driver.quit)
+                driver.get(self.server.base + "/")
+                deadline = time.monotonic() + BOUND
+                notice = ""
+                while time.monotonic() < deadline and retry not in notice:
+                    notice = driver.execute_script(NOTICE_TEXT)
+                    time.sleep(0.05)
+                self.assertIn(reason, notice)
+                self.assertIn(retry, notice)
+                driver.quit()
 
     def test_the_caret_blinks_with_no_endless_animation(self):
         # An endless animation has the browser render every frame, and each message from
@@ -280,8 +399,105 @@ class Browser(unittest.TestCase):
                 f"return !{caret}.classList.contains('off')") == shown,
                 "the caret shown" if shown else "the caret blinked off")
 
+    def test_the_first_screen_comes_before_the_games_font(self):
+        proxy = LoopbackProxy(self.server.port)
+        self.addCleanup(proxy.close)
+        proxy.hold("/font/gothic.woff2")
+        driver = chromium(self.profile)
+        self.addCleanup(driver.quit)
+        driver.get(proxy.base + "/")
+        player = self.keyboard(driver)
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
+        state = driver.execute_script(LOADED)
+        self.assertFalse(state["gameFont"])
+        self.assertFalse(state["loading"])
+        # Drawn with the device's font meanwhile.
+        title = driver.execute_script(CELL_PIXELS, 0, 14, 80)
+        self.assertTrue(any(p != title[0] for p in title), "nothing drawn on the title row")
+        proxy.release()
+        player.wait_for(lambda s: driver.execute_script(LOADED)["gameFont"], "the game's font")
+        redrawn = driver.execute_script(CELL_PIXELS, 0, 14, 80)
+        self.assertTrue(any(p != redrawn[0] for p in redrawn), "the redraw lost the title")
+        self.assertIn("HIT ANY KEY", player.screen()["rows"][14])
+
+    def test_what_a_first_and_a_second_visit_fetch(self):
+        driver = self.open()
+        player = self.keyboard(driver)
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
+        player.wait_for(lambda s: driver.execute_script(LOADED)["gameFont"], "the game's font")
+        first = driver.execute_script(LOADED)["firstScreen"]
+        fetched = driver.execute_script(RESOURCES)
+        by_path = {r["url"]: r for r in fetched}
+        # Everything the page needs for its first screen and its font: under 1.5 MB.
+        self.assertLess(sum(r["transfer"] for r in fetched), 1_500_000)
+        self.assertLess(by_path["/page.js"]["body"], by_path["/page.js"]["decoded"] / 2)  # gzip
+        # The sounds wait for the first screen.
+        for r in fetched:
+            if r["url"].startswith("/sound/"):
+                self.assertGreaterEqual(r["start"], first - 1, r["url"])
+        # A second visit: the font from the cache without a request, the rest revalidated.
+        driver.get(self.server.base + "/")
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title again")
+        player.wait_for(lambda s: driver.execute_script(LOADED)["gameFont"], "the font again")
+        again = driver.execute_script(RESOURCES)
+        fonts = [r for r in again if r["url"] == "/font/gothic.woff2"]
+        self.assertEqual([r["transfer"] for r in fonts], [0])
+        self.assertLess(sum(r["transfer"] for r in again), 20_000)
+
+    def test_the_grid_fills_each_device(self):
+        # width, height, device pixels per CSS pixel, touch; then what the grid must do.
+        devices = [("phone portrait", 390, 844, 3, True), ("phone landscape", 844, 390, 3, True),
+                   ("tablet", 1180, 820, 2, True), ("laptop", 1366, 768, 1, False),
+                   ("projector", 1920, 1080, 1, False)]
+        driver = self.open()
+        player = self.keyboard(driver)
+        for name, width, height, ratio, touch in devices:
+            with self.subTest(device=name):
+                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": ratio,
+                    "mobile": touch})
+                driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                       {"enabled": True, "maxTouchPoints": 5} if touch else
+                                       {"enabled": False})
+                driver.refresh()
+                player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
+                box = driver.execute_script(BOXES)
+                grid, keys = box["grid"], box["keys"]
+                scale = grid["width"] / 640
+                self.assertAlmostEqual(grid["height"], 384 * scale, delta=1)
+                for edge in (grid, *box["buttons"]):
+                    self.assertGreaterEqual(edge["left"], -0.5)
+                    self.assertGreaterEqual(edge["top"], -0.5)
+                    self.assertLessEqual(edge["right"], width + 0.5)
+                    self.assertLessEqual(edge["bottom"], height + 0.5)
+                self.assertEqual(keys is not None, touch)
+                if keys:
+                    beside = keys["left"] >= grid["right"] - 0.5
+                    self.assertTrue(beside or keys["top"] >= grid["bottom"] - 0.5,
+                                    "the keys cover the grid")
+                    for button in box["buttons"]:
+                        self.assertGreaterEqual(min(button["width"], button["height"]), 44)
+                    room = (width - keys["width"], height) if beside else \
+                        (width, height - keys["height"])
+                else:
+                    room = (width, height)
+                fit = min(room[0] / 640, room[1] / 384)
+                # As large as fits, or a whole number of device pixels a grid pixel that
+                # loses under a tenth of it.
+                self.assertGreaterEqual(scale, fit * 0.9 - 0.001)
+                self.assertLessEqual(scale, fit + 0.001)
+                if scale < fit - 0.01:
+                    self.assertAlmostEqual(scale * ratio, round(scale * ratio), places=3)
+                if name == "phone portrait":
+                    self.assertAlmostEqual(grid["width"], width, delta=1)
+                if width > height:
+                    self.assertGreaterEqual(16 * scale, 16, "text under 16 CSS px")
+                if name == "projector":
+                    self.assertAlmostEqual(grid["height"], height, delta=1)
+
     def test_a_touch_only_game_on_a_tablet(self):
-        driver = self.open(TABLET)
+        # Sound as a real device has it: only after the user's activation.
+        driver = self.open(TABLET, autoplay=False)
 
         def tap(element):
             box = driver.execute_script(
@@ -293,28 +509,171 @@ class Browser(unittest.TestCase):
             driver.execute_cdp_cmd("Input.dispatchTouchEvent",
                                    {"type": "touchEnd", "touchPoints": []})
 
+        def shown_keys():
+            return [b for b in driver.find_elements(By.CSS_SELECTOR, "#touch button")
+                    if b.is_displayed()]
+
         def button(text):
-            for candidate in driver.find_elements(By.CSS_SELECTOR, "#touch button"):
+            for candidate in shown_keys():
                 if candidate.get_attribute("data-text") == text:
                     return candidate
             raise AssertionError(f"no touch key for {text!r}")
 
+        taps = []
+
         def press(text):
             tap(button("k" if text not in ("1", "2", "3", "4", "5", " ", "\r") else text))
+            if not taps:
+                taps.append(text)
+                # The first tap lets the page's sound start.
+                player.wait_for(lambda s: driver.execute_script(
+                    "return document.getElementById('rows').dataset.audio") == "running",
+                    "sound unlocked by the first tap")
 
         def type_name(name):
-            field = driver.find_element(By.ID, "line")
-            tap(field)
-            # What a tablet's keyboard or input method commits into the field.
-            driver.execute_cdp_cmd("Input.insertText", {"text": name})
-            tap(button("\r"))
+            # The name prompt's keys only: none of them types into the name.
+            self.assertEqual([b.text for b in shown_keys()], ["名前を入力", "⌫ 消す", "Enter"])
+            tap(shown_keys()[0])
+            self.assertEqual(driver.execute_script("return document.activeElement.id"), "line")
+            # What the device's keyboard commits into the field, a slip mended by ⌫.
+            driver.execute_cdp_cmd("Input.insertText", {"text": name + "X"})
+            player.wait_for(lambda s: name + "X" in "".join(s["rows"]), "the typed name")
+            tap(shown_keys()[1])
+            player.wait_for(lambda s: name + "X" not in "".join(s["rows"]), "the slip erased")
+            tap(shown_keys()[2])
 
         touch_bar = driver.find_element(By.ID, "touch")
         self.assertTrue(touch_bar.is_displayed())
         player = BrowserPlayer(driver, press, type_name)
         player.play_to_question(1)
-        ranking = player.play_rest(1)
+        player.answer_question(1, player.question(1))
+        self.assertGreaterEqual(int(driver.execute_script(
+            "return document.getElementById('rows').dataset.soundsStarted || '0'")), 1,
+            "question 1's sound never started")
+        ranking = player.play_rest(2)
         self.assertIn("ぺけ丸", ranking["rows"][2])
+        with open(os.path.join(self.folder, "RANK.DAT"), "rb") as f:
+            self.assertTrue(f.read().startswith("ぺけ丸".encode("cp932") + b"\r\n"))
+
+    def through_proxy(self, language="ja"):
+        proxy = LoopbackProxy(self.server.port)
+        self.addCleanup(proxy.close)
+        driver = self.open(language=language, base=proxy.base)
+        return proxy, driver, self.keyboard(driver)
+
+    def notice_shows(self, player, driver, text):
+        return player.wait_for(lambda s: text in driver.execute_script(NOTICE_TEXT),
+                               f"the notice {text!r}")
+
+    def test_a_stall_and_a_drop_keep_the_keys_in_order(self):
+        proxy, driver, player = self.through_proxy()
+        player.play_to_question(1)
+        screen = player.question(1)
+        # A stall: nothing goes either way, and the page says so.
+        proxy.stall()
+        self.notice_shows(player, driver, "接続が止まっています")
+        player.press(player.answer(screen))
+        self.notice_shows(player, driver, "押したキー（1）")
+        proxy.resume()
+        player.wait_for(lambda s: "正解" in s["rows"][12], "the kept answer judged")
+        # A drop while stalled: the new connection waits too, the key is kept meanwhile.
+        screen = player.question(2)
+        proxy.stall()
+        proxy.drop()
+        self.notice_shows(player, driver, "接続が切れました")
+        player.press(player.answer(screen))
+        self.notice_shows(player, driver, "押したキー（1）")
+        proxy.resume()
+        player.wait_for(lambda s: "正解" in s["rows"][12], "the answer kept over the drop")
+        self.assertEqual(len(games(self.server)), 1)  # the same game, taken back
+        # Letters of a name, typed while stalled, arrive in order.
+        for n in range(3, 16):
+            player.answer_question(n, player.question(n))
+        names = []
+
+        def type_name(name):
+            proxy.stall()
+            self.notice_shows(player, driver, "接続が止まっています")
+            ActionChains(driver).send_keys("abc").perform()
+            self.notice_shows(player, driver, "押したキー（3）")
+            proxy.resume()
+            player.wait_for(lambda s: "abc" in "".join(s["rows"]), "the name typed while stalled")
+            names.append(name)
+            ActionChains(driver).send_keys(Keys.ENTER).perform()
+        player.type_name = type_name
+        ranking = player.play_rest(16)
+        self.assertIn("abc", ranking["rows"][2])
+
+    def test_the_page_says_when_the_old_game_ended_during_the_hold(self):
+        self.assertEqual(self.server.stop(), 0)
+        self.server = Server(SERVER, folder=self.folder, args=["--hold", "1"])
+        proxy, driver, player = self.through_proxy()
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
+        proxy.stall()
+        proxy.drop()
+        self.notice_shows(player, driver, "接続が切れました")
+        deadline = time.monotonic() + BOUND
+        while games(self.server) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(games(self.server), [], "the game was not given up after its hold")
+        proxy.resume()
+        self.notice_shows(player, driver, "前のゲームは、接続が切れている間に終わりました")
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "the new game's title")
+
+    def test_a_closed_tabs_game_is_held_and_retaken(self):
+        driver = self.open()
+        player = self.keyboard(driver)
+        before = player.play_to_question(2)
+        first = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        second = driver.current_window_handle
+        driver.switch_to.window(first)
+        driver.close()  # pagehide: the page ends its socket, the server holds the game
+        driver.switch_to.window(second)
+        deadline = time.monotonic() + BOUND
+        while time.monotonic() < deadline and games(self.server)[0]["state"] != "held":
+            time.sleep(0.05)
+        self.assertEqual(games(self.server)[0]["state"], "held", "the closed tab's game not held")
+        driver.get(self.server.base + "/")
+        after = player.question(2)
+        self.assertEqual(after["rows"][7], before["rows"][7])
+        self.assertEqual(len(games(self.server)), 1)
+
+    def test_the_high_contrast_palette_is_off_until_switched_on(self):
+        driver = self.open()
+        player = self.keyboard(driver)
+        screen = player.play_to_question(1)
+        player.press(player.answer(screen))
+        shown = player.wait_for(lambda s: "○正解" in s["rows"][12], "○正解")
+        column = shown["rows"][12].index("○")
+        self.assert_red(driver.execute_script(CELL_PIXELS, column, 12, 6))  # the game's own
+        switch = driver.find_element(By.ID, "contrast")
+        self.assertEqual(switch.get_attribute("aria-pressed"), "false")
+        switch.click()
+        self.assertEqual(switch.get_attribute("aria-pressed"), "true")
+        pixels = driver.execute_script(CELL_PIXELS, column, 12, 6)
+        self.assertFalse([p for p in pixels if p[0] > 150 and p[1] < 90 and p[2] < 90],
+                         "red on green in the high-contrast palette")
+        self.assertTrue([p for p in pixels if max(p) < 40 or min(p) > 215])
+
+    def test_the_new_game_key_is_large_and_focused(self):
+        driver = self.open()
+        player = self.keyboard(driver)
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
+        games = subprocess.run(["pgrep", "-P", str(self.server.process.pid)],
+                               capture_output=True, text=True).stdout.split()
+        self.assertEqual(len(games), 1)
+        os.kill(int(games[0]), signal.SIGTERM)  # the game ends, as when it fails
+        player.wait_for(lambda s: driver.execute_script(
+            "return document.activeElement.id") == "notice-action", "the new game key focused")
+        size = driver.execute_script(
+            "const r = document.activeElement.getBoundingClientRect(); return [r.width, r.height];")
+        self.assertGreaterEqual(min(size), 44)
+        # The keyboard presses it: a new game.
+        ActionChains(driver).send_keys(Keys.ENTER).perform()
+        player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14] and
+                        driver.execute_script("return document.getElementById('notice').hidden"),
+                        "a new game's title")
 
 
 if __name__ == "__main__":

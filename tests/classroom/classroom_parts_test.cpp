@@ -11,6 +11,7 @@
 #include "classroom/ranking_file.h"
 #include "classroom/secrets.h"
 #include "classroom/static_files.h"
+#include "classroom/static_response.h"
 #include "classroom/web_texts.h"
 #include "files/temporary_directory.h"
 
@@ -121,6 +122,67 @@ TEST_F(StaticFiles, ServesPlainNamesOfKnownKindsOnly) {
         served.push_back(path);
     EXPECT_EQ(served, (std::vector<std::string>{"/font.ttf", "/index.html", "/page.js",
                                                 "/sub.dir/x.js", "/vendor/lib.min.js"}));
+}
+
+TEST(StaticResponse, ReadsTheCachingHeadersABrowserSends) {
+    struct Case {
+        std::string_view ifNoneMatch;
+        bool names;
+    };
+    for (const auto& c : std::initializer_list<Case>{{"\"abc\"", true},
+                                                     {"W/\"abc\"", true},
+                                                     {"\"x\", \"abc\"", true},
+                                                     {"*", true},
+                                                     {"\"abc-gz\"", false},
+                                                     {"abc", false},
+                                                     {"\"ab\"", false},
+                                                     {"", false},
+                                                     {",,,", false}}) {
+        EXPECT_EQ(namesEntityTag(c.ifNoneMatch, "\"abc\""), c.names) << c.ifNoneMatch;
+    }
+    struct Coding {
+        std::string_view accept;
+        bool gzip;
+    };
+    for (const auto& c : std::initializer_list<Coding>{{"gzip, deflate, br", true},
+                                                       {"br;q=1.0, GZIP;q=0.5", true},
+                                                       {"*", true},
+                                                       {"gzip;q=0", false},
+                                                       {"gzip; q=0.000", false},
+                                                       {"x-gzip2, deflate", false},
+                                                       {"identity", false},
+                                                       {"", false}}) {
+        EXPECT_EQ(acceptsGzip(c.accept), c.gzip) << c.accept;
+    }
+}
+
+TEST(StaticResponse, AnswersWithTheFormAndTheValidatorAsked) {
+    const StaticFile text = staticFile("text/javascript", std::string(4096, 'a'));
+    ASSERT_FALSE(text.gzipped.empty());
+    const StaticFile tiny = staticFile("text/css", "b{}");
+    EXPECT_TRUE(tiny.gzipped.empty());  // gzip would not help
+    const auto ask = [](const StaticFile& file, std::string_view accept, std::string_view tag) {
+        Request request{http::verb::get, "/x", 11};
+        if (!accept.empty()) request.set(http::field::accept_encoding, std::string(accept));
+        if (!tag.empty()) request.set(http::field::if_none_match, std::string(tag));
+        return staticResponse(request, file, Freshness::Revalidate);
+    };
+    const Response plain = ask(text, "", "");
+    EXPECT_EQ(plain.result(), http::status::ok);
+    EXPECT_EQ(plain.body(), text.bytes);
+    const Response gzip = ask(text, "gzip", "");
+    EXPECT_EQ(gzip.body(), text.gzipped);
+    EXPECT_EQ(gzip[http::field::content_encoding], "gzip");
+    EXPECT_NE(gzip[http::field::etag], plain[http::field::etag]);
+    // Each form's own tag gets 304 for that form only.
+    EXPECT_EQ(ask(text, "gzip", std::string(gzip[http::field::etag])).result(),
+              http::status::not_modified);
+    EXPECT_EQ(ask(text, "", std::string(gzip[http::field::etag])).result(), http::status::ok);
+    const Response unchanged = ask(text, "", std::string(plain[http::field::etag]));
+    EXPECT_EQ(unchanged.result(), http::status::not_modified);
+    EXPECT_TRUE(unchanged.body().empty());
+    EXPECT_EQ(staticFile("text/css", "b{}").hash, tiny.hash);
+    EXPECT_NE(staticFile("text/css", "b{ }").hash, tiny.hash);
 }
 
 TEST(WebTexts, ReadsQueriesAndCookiesAndWritesJson) {

@@ -2,9 +2,12 @@
 its limits and refusals, the fixed set of paths, the teacher's view and the end."""
 
 import asyncio
+import gzip
 import http.client
+import io
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -108,6 +111,42 @@ class Relaying(unittest.TestCase):
                 await page.send(protocol.SIZE, b"\x00\x04\x00\x03\x64\x00")
                 message, _ = await page.receive_type(FAKE_PAGE_MESSAGE)
                 self.assertEqual(message[1:], b"\x50\x00\x04\x00\x03\x64\x00")
+        run(body())
+
+    def test_a_ping_is_answered_by_the_server_and_never_reaches_the_game(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                page = await open_game(server)
+                for sent, answered in [(b"", b""), (b"\x01\x00\x00\x00", b"\x01\x00\x00\x00"),
+                                       (bytes(range(40)), bytes(range(8)))]:
+                    with self.subTest(sent=sent):
+                        await page.send(protocol.PING, sent)
+                        message, seen = await page.receive_type(protocol.PONG)
+                        self.assertEqual(message[1:], answered)
+                        self.assertEqual(seen[:-1], [])  # nothing from the game before it
+                # The next thing the game sees is the next key: no ping went to it.
+                await page.send(protocol.CHARACTERS, "after")
+                message, seen = await page.receive_type(FAKE_INPUT)
+                self.assertEqual(message[1:], bytes([protocol.CHARACTERS]) + b"after")
+                self.assertFalse([m for m in seen if m[0] == FAKE_PAGE_MESSAGE])
+        run(body())
+
+    def test_notices_in_the_pages_language(self):
+        async def body():
+            with Server(SERVER, FAKE, args=["--max-games", "1"]) as server:
+                holder = await open_game(server)
+                for accept, expected in [(None, "教室はいっぱい"), ("ja,en;q=0.5", "教室はいっぱい"),
+                                         ("en-US,en;q=0.9", "The classroom is full"),
+                                         ("fr, en;q=0.8, ja;q=0.7", "The classroom is full"),
+                                         ("en;q=0.5, ja;q=0.5", "The classroom is full"),
+                                         ("fr", "教室はいっぱい")]:
+                    with self.subTest(accept=accept):
+                        headers = {"Accept-Language": accept} if accept else {}
+                        page = await Page.open(server, read_token=False, extra_headers=headers)
+                        message, _ = await page.receive_type(NOTICE)
+                        self.assertIn(expected, message[1:].decode())
+                        await page.close()
+                await holder.close()
         run(body())
 
     def test_a_game_message_of_the_largest_size_goes_through(self):
@@ -353,7 +392,7 @@ class Paths(unittest.TestCase):
             with open(os.path.join(server.folder, "RANK.DAT"), "wb") as f:
                 f.write(b"secret\r\n 1 \r\n\x1a")
             for path, status in [("/", 200), ("/index.html", 200), ("/sound/o.wav", 200),
-                                 ("/font/ipag.ttf", 200), ("/teacher", 200),
+                                 ("/font/gothic.woff2", 200), ("/font/LICENCE.txt", 200), ("/page-font.js", 200), ("/teacher", 200),
                                  ("/teacher/qr.svg", 200), ("/sound/RANK.DAT", 404),
                                  ("/sound/O.WAV", 404), ("/sound/../RANK.DAT", 404),
                                  ("/../RANK.DAT", 404), ("/%2e%2e/RANK.DAT", 404),
@@ -373,6 +412,49 @@ class Paths(unittest.TestCase):
                                               b"y" * 10000 + b"\r\n\r\n"))
             self.assertIn(" 400 ", raw_request(server, b"NONSENSE\r\n\r\n"))
             self.assertIn(" 404 ", raw_request(server, b"GET ../../RANK.DAT HTTP/1.1\r\nHost: x\r\n\r\n"))
+
+    def test_files_are_validated_compressed_and_the_font_kept_for_good(self):
+        with Server(SERVER, FAKE) as server:
+            response, plain = get(server, "/page.js")
+            tag = response.getheader("ETag")
+            self.assertRegex(tag, r'^"[0-9a-f]{16}"$')
+            self.assertEqual(response.getheader("Cache-Control"), "no-cache")
+            response, packed = get(server, "/page.js", {"Accept-Encoding": "gzip, br"})
+            self.assertEqual(response.getheader("Content-Encoding"), "gzip")
+            self.assertEqual(gzip.decompress(packed), plain)
+            self.assertLess(len(packed), len(plain))
+            for given, form in [(tag, {}), (response.getheader("ETag"), {"Accept-Encoding": "gzip"})]:
+                with self.subTest(tag=given):
+                    response, body = get(server, "/page.js", {"If-None-Match": given, **form})
+                    self.assertEqual((response.status, body), (304, b""))
+            # The font by the address the page names: its hash, so kept for good.
+            module = get(server, "/page-font.js")[1].decode()
+            address = re.search(r"FONT_URL = '([^']+)'", module).group(1)
+            response, font_bytes = get(server, address, {"Accept-Encoding": "gzip"})
+            self.assertEqual(response.status, 200)
+            self.assertEqual(response.getheader("Content-Type"), "font/woff2")
+            self.assertIsNone(response.getheader("Content-Encoding"))  # WOFF2 is compressed
+            self.assertIn("immutable", response.getheader("Cache-Control"))
+            self.assertLess(len(font_bytes), 1_500_000)
+            stale = get(server, "/font/gothic.woff2?v=0123456789abcdef")[0]
+            self.assertEqual(stale.getheader("Cache-Control"), "no-cache")
+
+    def test_the_font_holds_code_page_932_under_a_name_of_its_own(self):
+        from fontTools.ttLib import TTFont
+        with Server(SERVER, FAKE) as server:
+            font = TTFont(io.BytesIO(get(server, "/font/gothic.woff2")[1]))
+            # The licence goes out with it.
+            self.assertIn(b"IPA Font License", get(server, "/font/LICENCE.txt")[1])
+        glyphs = font.getBestCmap()
+        # ASCII, half-width kana, kana and kanji, the NEC and IBM extensions of the code page.
+        for text in ["A~", "\uff61\uff9f", "ぺけ丸○×", "①Ⅹ㈱", "髙纊"]:
+            for c in text:
+                with self.subTest(c=c):
+                    self.assertTrue(ord(c) in glyphs, f"no glyph for U+{ord(c):04X}")
+        # The original's licence: a font made from it is not named after it.
+        for record in font["name"].names:
+            if record.nameID in (1, 3, 4, 6, 16):
+                self.assertNotIn("IPA", record.toUnicode())
 
     def test_the_address_is_printed_and_drawn(self):
         with Server(SERVER, FAKE) as server:
@@ -489,7 +571,8 @@ class Installed(unittest.TestCase):
     def test_the_installed_server_finds_its_page_and_its_game(self):
         async def body():
             with Server(os.environ["CLASSROOM_INSTALLED_SERVER"]) as server:
-                for path in ["/", "/page.js", "/teacher", "/teacher/teacher.js"]:
+                for path in ["/", "/page.js", "/page-font.js", "/font/gothic.woff2", "/teacher",
+                             "/teacher/teacher.js"]:
                     with self.subTest(path=path):
                         self.assertEqual(get(server, path)[0].status, 200)
                 page = await Page.open(server)

@@ -65,7 +65,7 @@ class TeacherSets(unittest.TestCase):
             write_question_set(folder)  # another set, and the sounds
             with Server(SERVER, GAME, ["--teacher-token", TOKEN], folder=folder) as server:
                 before = files_of(server.folder)
-                driver = chromium(user_data, languages="ja")
+                driver = chromium(user_data, language="ja")
                 try:
                     driver.get(server.base + "/teacher?token=" + TOKEN)
                     status = lambda: driver.find_element(By.ID, "set-status").text

@@ -289,6 +289,11 @@ TEST(WithoutLocks, TheCopysGame) {
     const int fd = open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_NE(flock(fd, LOCK_EX | LOCK_NB), 0) << "flock works: the shim is not loaded";
     ASSERT_EQ(errno, std::string(std::getenv(flockError)) == "EBADF" ? EBADF : ENOLCK);
+    if (std::string(std::getenv(flockError)) == "NOLOCKS") {
+        struct flock range {};
+        range.l_type = F_RDLCK;
+        ASSERT_NE(fcntl(fd, F_OFD_SETLK, &range), 0) << "record locks work: the shim is not loaded";
+    }
     close(fd);
     const std::vector<QuestionRow> rows = numberedRows("無錠", 10);
     HeadlessPlatform screen;
@@ -304,6 +309,25 @@ TEST(WithoutLocks, TheCopysGame) {
     EXPECT_EQ(runGame(screen), 0);
     EXPECT_TRUE(player.finished()) << "waiting for " << player.waitingFor() << "\n"
                                    << screenDump(screen);
+}
+
+// The folder's lock in the copy of this program that the next tests start: where flock
+// fails and record locks work, it is exclusive all the same (a second lock of the folder
+// is refused until the first lets go); only where both fail is it not.
+TEST(WithoutLocks, TheCopysLock) {
+    const char* error = std::getenv(flockError);
+    if (error == nullptr) GTEST_SKIP() << "taken only by the copy that the next test starts";
+    ScratchDirectory directory;
+    const bool recordLocks = std::string(error) != "NOLOCKS";
+    FolderLock first;
+    ASSERT_TRUE(first.tryTake());
+    EXPECT_EQ(first.exclusive(), recordLocks);
+    FolderLock second;
+    EXPECT_EQ(second.tryTake(), !recordLocks);
+    second.release();
+    first.release();
+    EXPECT_TRUE(second.tryTake());
+    EXPECT_EQ(second.exclusive(), recordLocks);
 }
 
 class WithoutLocksTest : public ::testing::TestWithParam<std::string> {};
@@ -340,13 +364,19 @@ TEST_P(WithoutLocksTest, TheGamePlaysAndLeavesTheFilesOfRunningGames) {
     EXPECT_EQ(temporaryFiles(), left);
 }
 
+TEST_P(WithoutLocksTest, TheLockIsExclusiveWhereRecordLocksWork) {
+    EXPECT_EQ(runWithoutFlock("WithoutLocks.TheCopysLock", GetParam()), 0);
+}
+
 // Eight games ending together where flock fails: the lock file's record lock serialises
-// them, so that every entry is kept.
+// them, and where record locks fail too (NOLOCKS), each game looks for its entry once the
+// others' rewrites have ended and places it again: every entry is kept.
 TEST_P(WithoutLocksTest, GamesEndingTogetherKeepEveryEntry) {
     EXPECT_EQ(runWithoutFlock("Players/GamesTogetherTest.KeepEveryEntry/1", GetParam()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(FlockFailing, WithoutLocksTest, ::testing::Values("ENOLCK", "EBADF"),
+INSTANTIATE_TEST_SUITE_P(FlockFailing, WithoutLocksTest,
+                         ::testing::Values("ENOLCK", "EBADF", "NOLOCKS"),
                          [](const auto& test) { return test.param; });
 
 // ---- leftovers ----

@@ -1,10 +1,17 @@
 // The page of a game played in the browser: draws what the game sends over the
 // WebSocket (the messages of docs/web-protocol.md) and sends keys, composed text and
-// the page's size back. Plain modules, no build step but the protocol's numbers, which
-// the build writes into protocol.js from the protocol's one table.
+// the page's size back. An ES module; the build writes protocol.js from the protocol's
+// one table and page-font.js, which names the game's font.
 import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
+import { CANVAS_FONT, PAGE_FONTS, loadGameFont } from './font.js';
+import { gridScale, keysBeside } from './layout.js';
+import { touchKeys } from './touch.js';
+import { openConnection } from './connection.js';
+import { pageTexts } from './texts.js';
+import { spokenScreen } from './spoken.js';
+import { highContrast } from './contrast.js';
 
-(() => {
+{
   // The DOM's names of the keys that give no character, as the protocol numbers them.
   const KEYS = {
     ArrowLeft: NAMED_KEYS.Left, ArrowUp: NAMED_KEYS.Up, ArrowRight: NAMED_KEYS.Right,
@@ -16,8 +23,8 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
   const CELL_H = GRID.cellHeight;
   const WIDTH = COLUMNS * CELL_W, HEIGHT = ROWS * CELL_H;
   const BASELINE = 14;  // IPAGothic at 16 px: ascent 14, descent 2
-  const FONT = '16px IPAGothic';
-  const TOKEN_KEY = 'pekemaru-token';
+  const FONT = CANVAS_FONT;
+  const TEXTS = pageTexts();
   const SOUNDS = ['o.wav', 'x.wav', 'no.wav'];
 
   const canvas = document.getElementById('screen');
@@ -185,9 +192,9 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
       if (reverses[at]) {
         display.fillStyle = inks[at];
         display.fillRect(px, py, visible * CELL_W, CELL_H);
-        drawGlyph(text, px, py, visible, reverseGlyph);
+        drawGlyph(text, px, py, visible, highContrast.glyph(reverseGlyph, inks[at]));
       } else {
-        drawGlyph(text, px, py, visible, inks[at]);
+        drawGlyph(text, px, py, visible, highContrast.glyph(inks[at], planeColor));
       }
       for (let k = 0; k < visible; ++k) {
         const cell = cells[row * COLUMNS + x + k];
@@ -342,6 +349,10 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
   }
 
   function setLineInput(active) {
+    if (active !== lineInput) {
+      keys.naming(active);
+      if (!touch.hidden) layout();
+    }
     lineInput = active;
     rowsBox.dataset.lineInput = active ? '1' : '0';
     line.hidden = !active;
@@ -352,19 +363,25 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
       placeCaret();
       line.focus({ preventScroll: true });
       offerName();
-    } else {
-      canvas.focus({ preventScroll: true });
+    } else if (document.activeElement === line) {
+      line.blur();
     }
   }
 
+  const spoken = spokenScreen(document.getElementById('spoken'));
   function updateText() {
+    let changed = false;
     for (const r of dirtyRows) {
       let text = '';
       for (let c = 0; c < COLUMNS; ++c) text += cells[r * COLUMNS + c].text;
       text = text.replace(/ +$/, '');
-      if (rowElements[r].textContent !== text) rowElements[r].textContent = text;
+      if (rowElements[r].textContent !== text) {
+        rowElements[r].textContent = text;
+        changed = true;
+      }
     }
     dirtyRows.clear();
+    if (changed) spoken.changed(rowElements.map((e) => e.textContent));
   }
 
   // ---- sound ----
@@ -376,12 +393,16 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return null;
       audio = new Context();
+      rowsBox.dataset.audio = audio.state;
+      audio.addEventListener('statechange', () => { rowsBox.dataset.audio = audio.state; });
     }
     return audio;
   }
+  // Called from events that carry the user's activation (pointerup, touchend, keydown,
+  // click): only in those does a browser let a page's sound start.
   function unlockAudio() {
     const ctx = audioContext();
-    if (ctx && ctx.state === 'suspended') ctx.resume();
+    if (ctx && ctx.state === 'suspended') ctx.resume().catch(() => {});
   }
   function soundBuffer(name) {
     if (!buffers.has(name)) {
@@ -418,6 +439,9 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
       source.connect(ctx.destination);
       source.start(0, from, end - from);
       playing = source;
+      // Counted when it can be heard: a suspended context plays nothing.
+      if (ctx.state === 'running')
+        rowsBox.dataset.soundsStarted = String(Number(rowsBox.dataset.soundsStarted || 0) + 1);
     });
   }
   function beep() {
@@ -433,35 +457,60 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
   }
 
   // ---- notices ----
-  function showNotice(text, offerNewGame) {
+  // A notice of the connection ('down') stays until it is back; a word about what
+  // happened meanwhile ('info') goes after a while; the end of the game stays.
+  const INFO_MS = 8000;
+  let infoTimer = 0;
+  function showNotice(text, offerNewGame, kind = 'info') {
+    clearTimeout(infoTimer);
     noticeText.textContent = text;
     noticeAction.hidden = !offerNewGame;
+    notice.dataset.kind = kind;
     notice.hidden = false;
+    if (offerNewGame) noticeAction.focus({ preventScroll: true });
+    if (kind === 'info') infoTimer = setTimeout(hideNotice, INFO_MS);
   }
   function hideNotice() { notice.hidden = true; }
-  noticeAction.addEventListener('click', () => {
-    sessionStorage.removeItem(TOKEN_KEY);
-    location.reload();
-  });
+  noticeAction.textContent = TEXTS.newGame;
+  noticeAction.addEventListener('click', () => location.reload());
 
   // ---- the connection ----
   const utf8 = new TextEncoder();
   const utf8Decoder = new TextDecoder('utf-8');
-  let socket = null;
-  let ended = false;
-  let retryMs = 500;
-  let serverNotice = '';  // why the server refused or ended this connection, if it said
-  let fontReady = false;
-  const early = [];  // messages that came before the font
+  let serverNotice = '';  // why the server refused or ended the connection, if it said
+  let firstScreen = false;  // whether the game has drawn anything yet
+  let downText = '', keptText = '', afterText = '';
 
-  function send(type, payload) {
-    if (!socket || socket.readyState !== WebSocket.OPEN) return;
-    const body = payload || new Uint8Array(0);
-    const m = new Uint8Array(1 + body.length);
-    m[0] = type;
-    m.set(body, 1);
-    socket.send(m);
+  function showDown() {
+    showNotice([serverNotice || downText, TEXTS.reconnecting, keptText].filter(Boolean).join(' '),
+               false, 'down');
   }
+  const connection = openConnection({
+    message: receive,
+    opened() {
+      rowsBox.dataset.connected = '1';
+      sendSize();
+    },
+    down(why) {
+      rowsBox.dataset.connected = why === 'stalled' ? '1' : '0';
+      rowsBox.dataset.stalled = why === 'stalled' ? '1' : '0';
+      downText = why === 'stalled' ? TEXTS.stalled : TEXTS.lost;
+      showDown();
+    },
+    up() {
+      rowsBox.dataset.stalled = '0';
+      serverNotice = '';
+      keptText = '';
+      if (afterText) showNotice(afterText, false);
+      else if (notice.dataset.kind === 'down') hideNotice();
+      afterText = '';
+    },
+    kept(n) { keptText = TEXTS.keysKept(n); showDown(); },
+    dropped(limit) { keptText = TEXTS.keysDropped(limit); showDown(); },
+    unsure() { afterText = TEXTS.unsure; },
+    newGame() { afterText = TEXTS.oldGameEnded; },
+  });
+  const send = (type, payload) => connection.send(type, payload);
   const sendText = (type, text) => { if (text) send(type, utf8.encode(text)); };
   function sendSize() {
     const v = [window.innerWidth, window.innerHeight, Math.round((window.devicePixelRatio || 1) * 100)];
@@ -469,7 +518,6 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
     v.forEach((n, i) => { m[2 * i] = n & 0xff; m[2 * i + 1] = (n >> 8) & 0xff; });
     send(MSG.Size, m);
   }
-
   // The messages that draw on the plane and the display.
   function draw(m) {
     switch (m[0]) {
@@ -487,7 +535,7 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
   function handle(m) {
     if (draw(m)) { remember(m); caretChanged(); return; }
     switch (m[0]) {
-      case MSG.Screen: hideNotice(); break;
+      case MSG.Screen: if (notice.dataset.kind === 'down') hideNotice(); break;
       case MSG.Caret:
         if (m.length >= 4) { caret = { visible: m[1] !== 0, column: m[2], row: m[3] }; placeCaret(); }
         break;
@@ -510,64 +558,26 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
         }
         break;
       case MSG.Close: break;
-      case MSG.Token:
-        sessionStorage.setItem(TOKEN_KEY, utf8Decoder.decode(m.subarray(1)));
-        break;
       case MSG.NameOffer:
         offeredName = utf8Decoder.decode(m.subarray(1));
         offerName();
         break;
       case MSG.Notice:
         serverNotice = utf8Decoder.decode(m.subarray(1));
-        showNotice(serverNotice, false);
+        showNotice(serverNotice, false, 'down');
         break;
       case MSG.GameEnded:
-        ended = true;
-        sessionStorage.removeItem(TOKEN_KEY);
-        showNotice('ゲームは終わりました。', true);
+        connection.forget();
+        showNotice(TEXTS.gameEnded, true, 'ended');
         break;
       default: break;  // unknown: ignored
     }
   }
 
-  function receive(event) {
-    const m = new Uint8Array(event.data);
-    if (m.length === 0) return;
-    // Only a connection that brought the game resets the wait between attempts: a server
-    // that refuses at once (full, or the address over its share) is asked ever less often.
-    if (m[0] < MSG.Token) retryMs = 500;
-    if (!fontReady && m[0] < MSG.Token) { early.push(m); return; }
+  function receive(m) {
+    if (m[0] < MSG.Token && !firstScreen) shownFirstScreen();
     handle(m);
     updateText();
-  }
-
-  function connect() {
-    const token = sessionStorage.getItem(TOKEN_KEY);
-    const joined = sessionStorage.getItem('pekemaru-join');
-    const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-    const query = new URLSearchParams();
-    if (token) query.set('token', token);
-    if (joined) query.set('join', joined);
-    const url = scheme + '//' + location.host + '/ws' + (query.toString() ? '?' + query : '');
-    socket = new WebSocket(url);
-    socket.binaryType = 'arraybuffer';
-    serverNotice = '';
-    socket.addEventListener('open', () => {
-      rowsBox.dataset.connected = '1';
-      if (notice.dataset.kind === 'disconnected') hideNotice();
-      sendSize();
-    });
-    socket.addEventListener('message', receive);
-    socket.addEventListener('close', () => {
-      rowsBox.dataset.connected = '0';
-      if (ended) return;
-      // The server's own reason stays in view, with the retry after it.
-      showNotice((serverNotice ? serverNotice + ' ' : '接続が切れました。') + 'つなぎ直しています…',
-                 false);
-      notice.dataset.kind = 'disconnected';
-      setTimeout(connect, retryMs);
-      retryMs = Math.min(retryMs * 2, 10000);
-    });
   }
 
   // ---- keys ----
@@ -602,9 +612,15 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
       e.preventDefault();
     }
   }
+  // Keys the browser keeps: Tab moves the focus (to the touch keys and the notice's
+  // button), and Enter or space on a focused button presses it.
+  function browsersKey(e) {
+    if (e.key === 'Tab') return true;
+    return e.target instanceof HTMLButtonElement && (e.key === 'Enter' || e.key === ' ');
+  }
   document.addEventListener('keydown', (e) => {
-    unlockAudio();
     if (lineInput && e.target === line) return;  // the text field's own handler
+    if (browsersKey(e)) return;
     if (e.isComposing || e.keyCode === 229) return;
     sendKeyDown(e);
   });
@@ -613,7 +629,7 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
   // field, so the game's echo is not kept waiting behind the field's edit and the frame
   // that redraws it.
   line.addEventListener('keydown', (e) => {
-    unlockAudio();
+    if (e.key === 'Tab') return;
     if (e.isComposing || e.keyCode === 229 || composing) return;
     sendKeyDown(e);
   });
@@ -644,7 +660,9 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
       e.preventDefault();
     }
   });
-  line.addEventListener('blur', () => {
+  // The field keeps the focus during line input, but for the page's own buttons.
+  line.addEventListener('blur', (e) => {
+    if (e.relatedTarget instanceof HTMLButtonElement) return;
     if (lineInput) setTimeout(() => { if (lineInput) line.focus({ preventScroll: true }); }, 0);
   });
 
@@ -656,29 +674,27 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
     touch.hidden = false;
     layout();
   }
-  for (const button of touch.querySelectorAll('button')) {
-    button.addEventListener('pointerdown', (e) => {
-      e.preventDefault();
-      unlockAudio();
-      sendText(MSG.Characters, button.dataset.text);
-    });
-  }
-  window.addEventListener('touchstart', () => { unlockAudio(); showTouch(); }, { passive: true });
-  window.addEventListener('pointerdown', unlockAudio);
+  const keys = touchKeys(touch, {
+    send: (text) => sendText(MSG.Characters, text),
+    openKeyboard: () => line.focus({ preventScroll: true }),
+    activity: unlockAudio,
+  });
+  window.addEventListener('touchstart', showTouch, { passive: true });
+  for (const type of ['pointerup', 'touchend', 'keydown', 'click'])
+    window.addEventListener(type, unlockAudio, { capture: true, passive: true });
   canvas.addEventListener('pointerdown', () => {
-    (lineInput ? line : canvas).focus({ preventScroll: true });
+    if (lineInput) line.focus({ preventScroll: true });
   });
 
-  // ---- layout: as large as fits; whole canvas pixels per screen pixel where possible ----
+  // ---- layout: as large as fits beside or above the touch keys ----
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const spare = touch.hidden ? 0 : touch.getBoundingClientRect().height;
-    const fit = Math.min(window.innerWidth / WIDTH, (window.innerHeight - spare) / HEIGHT);
-    const devicePixels = fit * ratio;  // device pixels per grid pixel
-    // A whole number of device pixels per grid pixel keeps every edge sharp; below two
-    // the screen would shrink too much, so it is scaled smoothly instead.
-    const whole = Math.floor(devicePixels);
-    const cssScale = whole >= 2 ? whole / ratio : Math.max(fit, 0.1);
+    const width = window.innerWidth, height = window.innerHeight;
+    const beside = !touch.hidden && keysBeside(width, height);
+    document.body.classList.toggle('keys-beside', beside);
+    const keys = touch.hidden ? { width: 0, height: 0 } : touch.getBoundingClientRect();
+    const cssScale = gridScale(width - (beside ? keys.width : 0),
+                               height - (beside ? 0 : keys.height), ratio);
     canvas.style.width = WIDTH * cssScale + 'px';
     canvas.style.height = HEIGHT * cssScale + 'px';
     setScale(Math.max(1, Math.ceil(cssScale * ratio - 0.01)));
@@ -688,16 +704,48 @@ import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
   window.addEventListener('resize', () => { layout(); sendSize(); });
 
   // ---- start ----
+  // The first messages of the game: the loading note goes, and the sounds are fetched
+  // only now, so that nothing competes with the first screen.
+  const loading = document.getElementById('loading');
+  function shownFirstScreen() {
+    firstScreen = true;
+    loading.hidden = true;
+    rowsBox.dataset.firstScreen = String(Math.round(performance.now()));
+    for (const name of SOUNDS) soundBuffer(name);
+  }
+  // With the game's font loaded, what the device's font drew is drawn again, once.
+  function redrawWithGameFont() {
+    rowsBox.dataset.gameFont = '1';
+    rowsBox.dataset.gameFontAt = String(Math.round(performance.now()));
+    redraw();
+  }
+  // What has been drawn since the last Clear, drawn again (a new font or palette).
+  function redraw() {
+    if (drawnBytes <= DRAWN_LIMIT && drawnSinceClear.length > 0 &&
+        drawnSinceClear[0][0] === MSG.Clear) {
+      for (const m of drawnSinceClear.slice()) draw(m);
+      caretChanged();
+      updateText();
+    }
+  }
+  // The switch of the high-contrast palette: the screen is drawn again in it.
+  const contrastSwitch = document.getElementById('contrast');
+  contrastSwitch.setAttribute('aria-pressed', String(highContrast.on));
+  contrastSwitch.setAttribute('aria-label', TEXTS.highContrast);
+  contrastSwitch.title = TEXTS.highContrast;
+  contrastSwitch.addEventListener('click', () => {
+    highContrast.set(!highContrast.on);
+    contrastSwitch.setAttribute('aria-pressed', String(highContrast.on));
+    redraw();
+  });
+  document.documentElement.style.setProperty('--page-fonts', PAGE_FONTS);
   if (touchScreen()) touch.hidden = false;
   layout();
   clearScreen('#000');
   updateText();
-  connect();
-  for (const name of SOUNDS) soundBuffer(name);
-  const font = new FontFace('IPAGothic', 'url(/font/ipag.ttf)');
-  font.load().then((f) => document.fonts.add(f)).catch(() => {}).finally(() => {
-    fontReady = true;
-    for (const m of early.splice(0)) handle(m);
-    updateText();
-  });
-})();
+  loading.textContent = TEXTS.loading;
+  // After the page's load event: a font being fetched would hold that event back, and
+  // with it the browser's sign that the page has loaded.
+  if (document.readyState === 'complete') loadGameFont(redrawWithGameFont);
+  else window.addEventListener('load', () => loadGameFont(redrawWithGameFont), { once: true });
+}

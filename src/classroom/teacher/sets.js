@@ -11,16 +11,18 @@ function element(tag, properties = {}, ...children) {
   return made;
 }
 
-const file = element("input", { type: "file", id: "set-file", accept: ".csv,.tsv,.txt,text/csv" });
+const file = element("input", { type: "file", id: "set-file", accept: ".csv,.tsv,.txt,text/csv",
+  ariaLabel: "問題集の表（CSV）" });
 const check = element("button", { type: "button", id: "set-check" }, "表を確かめる");
-const name = element("input", { type: "text", id: "set-name", maxLength: 32, placeholder: "問題集の名前（例: 理科1）" });
+const name = element("input", { type: "text", id: "set-name", maxLength: 32,
+  placeholder: "問題集の名前（例: 理科1）", ariaLabel: "問題集の名前" });
 const use = element("button", { type: "button", id: "set-use", disabled: true }, "この問題集を使う");
 const status = element("p", { id: "set-status", role: "status" });
 const findings = element("ol", { id: "set-findings" });
 const preview = element("div", { id: "set-preview" });
 
 section.append(
-  element("h2", {}, "問題集"),
+  element("h2", { id: "sets-title" }, "問題集"),
   element("p", { className: "set-hint" },
     "表計算ソフトで 1 行に 1 問（問題、選択肢 1～5、正解の番号）を書き、「CSV UTF-8」で保存したファイルを選ぶか、ここに落としてください。"),
   element("p", {}, file, " ", check),

@@ -139,22 +139,6 @@ WaveLoad measureWave(std::span<const std::uint8_t> bytes) {
     });
 }
 
-int openWaveFile(const std::string& path, WaveProblem& problem) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        problem = errno == ENOENT || errno == ENOTDIR ? WaveProblem::FileMissing
-                                                      : WaveProblem::FileUnreadable;
-        return -1;
-    }
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        problem = WaveProblem::NotWave;
-        return -1;
-    }
-    return fd;
-}
-
 WaveLoad measureWaveFile(const std::string& path) {
     WaveProblem problem = WaveProblem::None;
     const int fd = openWaveFile(path, problem);

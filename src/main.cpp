@@ -186,16 +186,22 @@ int play(const launch::GameCommand& command, const std::string& program) {
 int main(int argc, char** argv) {
     const std::string program = platform::programTitle(argc > 0 ? argv[0] : nullptr);
     const launch::GameCommand command = launch::readGameCommand(launch::argumentsOf(argc, argv));
+    // The program's own words in the player's language and the locale's character set.
+    const auto inPlayersWords = [] { launch::chooseNoteLanguage(platform::terminalCodeset()); };
     switch (command.action) {
         case launch::GameCommand::Action::Help:
-            std::fputs(launch::gameUsage().c_str(), stdout);
+            inPlayersWords();
+            std::fputs(launch::noteText(launch::gameUsageForm(), {launch::gameName}).c_str(),
+                       stdout);
             return 0;
         case launch::GameCommand::Action::Version:
             std::fputs(launch::gameVersion().c_str(), stdout);
             return 0;
         case launch::GameCommand::Action::Mistake:
-            writeLine(stderr, program + ": " + command.mistake);
-            std::fputs(launch::helpHintLine(program).c_str(), stderr);
+            inPlayersWords();
+            writeLine(stderr, program + ": " +
+                                  launch::noteText(command.mistakeForm, command.mistakeArguments));
+            writeLine(stderr, launch::noteText(launch::helpHintForm, {program}));
             return launch::exitUsage;
         case launch::GameCommand::Action::Play:
             break;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "launch/note_language.h"
+
 namespace pekemaru::launch {
 
 namespace {
@@ -28,8 +30,10 @@ bool ParsedArguments::has(std::string_view name) const {
 ParsedArguments parseArguments(std::span<const std::string> arguments,
                                std::span<const OptionDefinition> known) {
     ParsedArguments parsed;
-    const auto fail = [&](std::string reason) {
-        parsed.error = std::move(reason);
+    const auto fail = [&](std::string form, std::string argument) {
+        parsed.errorArguments = {std::move(argument)};
+        parsed.error = formText(form, parsed.errorArguments);
+        parsed.errorForm = std::move(form);
         return parsed;
     };
     bool optionsEnded = false;
@@ -51,19 +55,19 @@ ParsedArguments parseArguments(std::span<const std::string> arguments,
             const std::string name =
                 argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
             option = findLong(known, name);
-            if (option == nullptr) return fail("unknown option '--" + name + "'");
+            if (option == nullptr) return fail("unknown option '--%1$s'", name);
             if (equals != std::string::npos) {
-                if (!option->takesValue) return fail("'--" + name + "' takes no value");
+                if (!option->takesValue) return fail("'--%1$s' takes no value", name);
                 value = argument.substr(equals + 1);
                 valueGiven = true;
             }
         } else {
-            if (argument.size() != 2) return fail("unknown option '" + argument + "'");
+            if (argument.size() != 2) return fail("unknown option '%1$s'", argument);
             option = findAlias(known, argument[1]);
-            if (option == nullptr) return fail("unknown option '" + argument + "'");
+            if (option == nullptr) return fail("unknown option '%1$s'", argument);
         }
         if (option->takesValue && !valueGiven) {
-            if (i + 1 >= arguments.size()) return fail("'" + argument + "' needs a value");
+            if (i + 1 >= arguments.size()) return fail("'%1$s' needs a value", argument);
             value = arguments[++i];
         }
         parsed.options.push_back({std::string(option->name), std::move(value)});
@@ -72,7 +76,7 @@ ParsedArguments parseArguments(std::span<const std::string> arguments,
 }
 
 std::string helpHintLine(std::string_view program) {
-    return "Try '" + std::string(program) + " --help' for more information.\n";
+    return formText(helpHintForm, {std::string(program)}) + "\n";
 }
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {

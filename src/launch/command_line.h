@@ -30,6 +30,9 @@ struct ParsedArguments {
     std::vector<GivenOption> options;  // in the order given
     std::vector<std::string> operands;
     std::string error;  // what is wrong, in plain words; empty when nothing is
+    // The same as a message id of the program's catalogue and what goes into it.
+    std::string errorForm;
+    std::vector<std::string> errorArguments;
 
     bool has(std::string_view name) const;
 };
@@ -38,7 +41,9 @@ struct ParsedArguments {
 ParsedArguments parseArguments(std::span<const std::string> arguments,
                                std::span<const OptionDefinition> known);
 
-// "Try 'PROGRAM --help' for more information.", the line after a mistake's reason.
+// "Try 'PROGRAM --help' for more information.", the line after a mistake's reason, and
+// its message id (the program's name for "%1$s", no newline).
+inline constexpr char helpHintForm[] = "Try '%1$s --help' for more information.";
 std::string helpHintLine(std::string_view program);
 
 // The arguments after the program's name.

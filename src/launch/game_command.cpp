@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "launch/command_line.h"
+#include "launch/note_language.h"
 
 namespace pekemaru::launch {
 
@@ -43,12 +44,14 @@ std::string optionValue(const ParsedArguments& parsed, std::string_view name) {
 GameCommand readGameCommand(std::span<const std::string> arguments) {
     GameCommand command;
     const ParsedArguments parsed = parseArguments(arguments, gameOptions);
-    const auto mistake = [&](std::string reason) {
+    const auto mistake = [&](std::string form, std::vector<std::string> filling = {}) {
         command.action = GameCommand::Action::Mistake;
-        command.mistake = std::move(reason);
+        command.mistake = formText(form, filling);
+        command.mistakeForm = std::move(form);
+        command.mistakeArguments = std::move(filling);
         return command;
     };
-    if (!parsed.error.empty()) return mistake(parsed.error);
+    if (!parsed.error.empty()) return mistake(parsed.errorForm, parsed.errorArguments);
     // Asking for help or the version is answered whatever else is given.
     if (parsed.has("help")) {
         command.action = GameCommand::Action::Help;
@@ -84,9 +87,9 @@ GameCommand readGameCommand(std::span<const std::string> arguments) {
     return command;
 }
 
-std::string gameUsage() {
+std::string gameUsageForm() {
     return "Usage: pekemaru [--window | --terminal] [FOLDER]\n"
-           "Plays the quiz game ぺけまる in the play folder: its question sets, FILENAME.DAT\n"
+           "Plays the quiz game %1$s in the play folder: its question sets, FILENAME.DAT\n"
            "naming the set in use, RANK.DAT and the sounds. Without FOLDER that is\n"
            "${XDG_DATA_HOME:-~/.local/share}/pekemaru, given the sample set and the sounds on\n"
            "first start (nothing is overwritten); 'pekemaru .' plays in the current folder.\n"
@@ -100,6 +103,10 @@ std::string gameUsage() {
            "Without --window or --terminal the game opens a window where a display is\n"
            "available and plays in the terminal otherwise. With NO_COLOR set the terminal\n"
            "shows the game in its own colours.\n";
+}
+
+std::string gameUsage() {
+    return formText(gameUsageForm(), {gameName});
 }
 
 std::string gameVersion() {

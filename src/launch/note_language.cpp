@@ -20,7 +20,10 @@ void chooseNoteLanguage(const std::string& codeset) {
 }
 
 std::string noteText(const std::string& form, const std::vector<std::string>& arguments) {
-    const std::string translated = dgettext(domain, form.c_str());
+    return formText(dgettext(domain, form.c_str()), arguments);
+}
+
+std::string formText(const std::string& translated, const std::vector<std::string>& arguments) {
     std::string text;
     for (std::size_t i = 0; i < translated.size(); ++i) {
         // "%N$s": the Nth argument.

@@ -14,6 +14,9 @@ namespace pekemaru::launch {
 // the messages' category of the locale.
 void chooseNoteLanguage(const std::string& codeset);
 
+// `form` with `arguments` put in for its "%1$s", "%2$s", ... (no translation).
+std::string formText(const std::string& form, const std::vector<std::string>& arguments);
+
 // The translation of `form` (the form itself when there is none), with `arguments` put in
 // for its "%1$s", "%2$s", ...
 std::string noteText(const std::string& form, const std::vector<std::string>& arguments = {});

@@ -47,7 +47,6 @@ std::unique_ptr<Platform> openWebPlatform(int fd, OpenProblems& problems) {
     }
     WebOptions options;
     options.fd = fd;
-    options.audio = audioModule;
     return std::make_unique<WebPlatform>(std::move(options));
 }
 

@@ -534,5 +534,87 @@ TEST_F(ProgramCommandLine, TheNotesSpeakTheLocalesLanguageInItsCharacterSet) {
     }
 }
 
+// --help and the mistakes on the command line in the locale's language (Japanese also where
+// it names none) and character set, whether or not that locale is installed; the status
+// whatever the language.
+TEST_F(ProgramCommandLine, TheCommandLineSpeaksTheLocalesLanguageInItsCharacterSet) {
+    struct Case {
+        std::vector<std::string> locale;
+        std::vector<std::string> arguments;
+        std::string text;  // UTF-8; standard output for --help, standard error otherwise
+        const char* codeset;
+        int exitStatus;
+    };
+    const std::string japaneseHint = "詳しくは 'pekemaru --help' を実行してください。\n";
+    const std::string japaneseUsage =
+        "使い方: pekemaru [--window | --terminal] [FOLDER]\n"
+        "クイズゲーム ぺけまる を遊びのフォルダーで遊びます。";
+    const std::string englishUsage =
+        usage +
+        "Plays the quiz game ぺけまる in the play folder: its question sets, FILENAME.DAT\n";
+    const std::vector<Case> cases{
+        {{"LANG=C.UTF-8"}, {"--help"}, japaneseUsage, "UTF-8", 0},
+        {{"LC_ALL=C"}, {"-h"}, japaneseUsage, "UTF-8", 0},
+        {{"LANG=ja_JP.UTF-8"}, {"--help"}, japaneseUsage, "UTF-8", 0},
+        {{"LANG=ja_JP.eucJP"}, {"--help"}, japaneseUsage, "EUC-JP", 0},
+        {{"LANG=en_US.UTF-8"}, {"--help"}, englishUsage, "UTF-8", 0},
+        {{"LANG=ja_JP.UTF-8", "LC_ALL=en_GB.UTF-8"}, {"--help"}, englishUsage, "UTF-8", 0},
+        {{"LANG=ja_JP.UTF-8"},
+         {"--bogus"},
+         "pekemaru: '--bogus' というオプションはありません\n" + japaneseHint,
+         "UTF-8",
+         2},
+        {{"LANG=ja_JP.eucJP"},
+         {"--window", "--terminal"},
+         "pekemaru: '--window' と '--terminal' は同時に指定できません\n" + japaneseHint,
+         "EUC-JP",
+         2},
+        {{"LANG=C.UTF-8"},
+         {"--terminal=yes"},
+         "pekemaru: '--terminal' は値をとりません\n" + japaneseHint,
+         "UTF-8",
+         2},
+        {{"LANG=ja_JP.UTF-8"}, {"a", "b"}, "pekemaru: FOLDER は一つだけ指定できます\n", "UTF-8", 2},
+        {{"LANG=ja_JP.UTF-8"}, {"--web-fd"}, "pekemaru: '--web-fd' には値が要ります\n", "UTF-8", 2},
+        {{"LANG=en_US.UTF-8"},
+         {"--window", "--terminal"},
+         "pekemaru: '--window' and '--terminal' exclude each other\n" + tryHelp,
+         "UTF-8",
+         2},
+        {{"LANG=en_US.UTF-8"}, {"-x"}, "pekemaru: unknown option '-x'\n" + tryHelp, "UTF-8", 2},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& word : c.locale)
+            joined += word + " ";
+        for (const std::string& word : c.arguments)
+            joined += word + " ";
+        SCOPED_TRACE(joined);
+        const fs::path scratch =
+            fs::temp_directory_path() /
+            ("pekemaru-words-" + std::to_string(getpid()) + "-" + std::to_string(index++));
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+        std::vector<std::string> arguments{PEKEMARU_PROGRAM};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<std::string> environment{"PATH=/usr/bin:/bin", "HOME=" + scratch.string()};
+        environment.insert(environment.end(), c.locale.begin(), c.locale.end());
+        const Outcome outcome = runWithFiles(arguments, environment, scratch, scratch, false);
+        ASSERT_TRUE(WIFEXITED(outcome.status));
+        EXPECT_EQ(WEXITSTATUS(outcome.status), c.exitStatus);
+        const std::string wanted = inCodeset(c.text, c.codeset);
+        ASSERT_FALSE(wanted.empty());
+        if (c.exitStatus == 0) {
+            EXPECT_TRUE(outcome.out.starts_with(wanted)) << outcome.out;
+            EXPECT_EQ(outcome.err, "");
+        } else {
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_NE(outcome.err.find(wanted), std::string::npos) << outcome.err;
+        }
+        fs::remove_all(scratch);
+    }
+}
+
 }  // namespace
 }  // namespace pekemaru::testing

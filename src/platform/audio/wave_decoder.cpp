@@ -1,12 +1,12 @@
 #include "platform/audio/wave_decoder.h"
 
+#include "platform/audio/wave_header.h"
+
 #include <SDL.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -114,18 +114,9 @@ WaveLoad decodeWave(std::span<const std::uint8_t> bytes, const AudioFormat* targ
 }
 
 WaveLoad loadWaveFile(const std::string& path, const AudioFormat* target) {
-    // The open waits for nothing, so a named pipe or a device cannot hold the game; only a
-    // plain file is read, and anything else is no wave file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return failed(errno == ENOENT || errno == ENOTDIR ? WaveProblem::FileMissing
-                                                          : WaveProblem::FileUnreadable);
-    }
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return failed(WaveProblem::NotWave);
-    }
+    WaveProblem problem = WaveProblem::None;
+    const int fd = openWaveFile(path, problem);
+    if (fd < 0) return failed(problem);
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     const std::unique_ptr<std::FILE, CloseFile> file(fdopen(fd, "rb"));

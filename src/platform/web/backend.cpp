@@ -11,6 +11,7 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/audio/wave_header.h"
 #include "platform/audio/wave_sound.h"
 #include "platform/codepage/cp932.h"
 #include "platform/web/page_input.h"
@@ -419,10 +420,9 @@ TimeOfDay WebPlatform::localTime() {
 WaveLoad WebPlatform::loadWave(const std::string& path) {
     idleRun_.end();
     flush();
-    // Only checked and measured here: the page fetches the file and plays it.
-    const AudioLibrary* audio = options_.audio != nullptr ? options_.audio() : nullptr;
-    if (audio == nullptr) return {std::nullopt, WaveProblem::NoAudioOutput};
-    WaveLoad load = audio->loadWaveFile(path, nullptr);
+    // Only measured here, from the header: the page fetches the file and plays it, so no
+    // decoder (and no audio module) is loaded for it.
+    WaveLoad load = measureWaveFile(path);
     if (load.sound) load.sound->name = path;
     return load;
 }

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "platform/audio/beep_spacing.h"
-#include "platform/audio/library.h"
 #include "platform/idle_run.h"
 #include "platform/platform.h"
 #include "platform/web/shown_screen.h"
@@ -20,9 +19,6 @@ namespace pekemaru::platform {
 struct WebOptions {
     int fd = -1;        // a SOCK_SEQPACKET socket to the server; the backend owns it
     int messageFd = 2;  // where showMessage also writes
-    // Where the wave decoder comes from (the page plays the sounds; here they are only
-    // checked and measured); none: every sound is NoAudioOutput.
-    AudioSource audio = nullptr;
     // For tests: a clock of their own, and what happens instead of blocking. `block` is
     // called with how long the backend would block (-1: no timeout) and may send
     // messages to the game or move the clock; the backend then looks without blocking.

@@ -45,7 +45,6 @@ WebBridge::WebBridge() {
     pageFd_ = fds[1];
     platform::WebOptions options;
     options.fd = fds[0];
-    options.audio = platform::linkedAudio;
     options.clock = [this] { return page.now(); };
     options.localTime = [this] { return page.localTime(); };
     options.block = [this](int timeoutMs) { block(timeoutMs); };

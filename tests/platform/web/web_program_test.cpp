@@ -12,10 +12,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "game_harness.h"
+#include "platform/audio/library.h"
 #include "support/time_scale.h"
 #include "support/wave_fixture.h"
 #include "support/web_screen.h"
@@ -94,6 +97,13 @@ class WebProgram {
         return false;
     }
     int status() const { return status_; }
+    // The files mapped into the program, as /proc lists them.
+    std::string maps() const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/maps");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
     // The exit status; -1 when it did not exit normally.
     int wait() {
         int status = 0;
@@ -186,6 +196,23 @@ TEST_F(WebProgramTest, EndsAtOnceDuringALongSound) {
         EXPECT_EQ(game.status(), 0);
         EXPECT_EQ(readFile(std::string("RANK.DAT")), rankingBytes(defaultRanking()));
     }
+}
+
+// The page plays the sounds: the game only measures them from their headers, and so never
+// loads the audio module (and the whole of SDL with it) for them.
+TEST_F(WebProgramTest, ASoundIsMeasuredWithoutTheAudioModule) {
+    writeFile("no.wav", waveBytes({1, 2, 8000, 16}, std::vector<std::uint8_t>(4 * 2000)));
+    WebProgram game;
+    ASSERT_TRUE(game.readUntil(titleWaits)) << game.errors();
+    game.send(charactersMessage(" "));
+    ASSERT_TRUE(game.readUntil([](const WebScreen& s) {
+        return !s.sounds().empty() && s.sounds().back().name == "no.wav";
+    }));
+    EXPECT_EQ(game.screen.sounds().back().toMs, 250u);
+    const std::string maps = game.maps();
+    ASSERT_NE(maps.find("pekemaru"), std::string::npos);
+    EXPECT_EQ(maps.find(platform::audioModuleFile), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("libSDL2"), std::string::npos);
 }
 
 TEST_F(WebProgramTest, ADescriptorThatIsNoPacketSocketIsRefused) {

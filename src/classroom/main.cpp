@@ -13,6 +13,7 @@
 #include "classroom/classroom_server.h"
 #include "classroom/privileges.h"
 #include "classroom/qr_code.h"
+#include "classroom/versioned_page.h"
 #include "launch/command_line.h"
 #include "launch/play_folder.h"
 
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
         files.page = loadStaticFiles(*data / "classroom", "");
         std::erase_if(files.page,
                       [](const auto& entry) { return entry.first.starts_with("/teacher/"); });
+        versionPageAddresses(files.page);
         files.teacher = loadStaticFiles(*data / "classroom" / "teacher", "/teacher");
     }
     if (files.page.count("/index.html") == 0) {

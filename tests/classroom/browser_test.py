@@ -454,13 +454,19 @@ class Browser(unittest.TestCase):
         for r in fetched:
             if r["url"].startswith("/sound/"):
                 self.assertGreaterEqual(r["start"], first - 1, r["url"])
-        # A second visit: the font from the cache without a request, the rest revalidated.
+        # A second visit: the page revalidated; its modules, style sheet and font from the
+        # cache without a request.
         driver.get(self.server.base + "/")
         player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title again")
         player.wait_for(lambda s: driver.execute_script(LOADED)["gameFont"], "the font again")
         again = driver.execute_script(RESOURCES)
         fonts = [r for r in again if r["url"] == "/font/gothic.woff2"]
         self.assertEqual([r["transfer"] for r in fonts], [0])
+        cached = [r for r in again if r["url"].endswith((".js", ".css"))]
+        self.assertGreaterEqual(len(cached), len([r for r in fetched
+                                                  if r["url"].endswith((".js", ".css"))]))
+        for r in cached:
+            self.assertEqual(r["transfer"], 0, r["url"])
         self.assertLess(sum(r["transfer"] for r in again), 20_000)
 
     def test_the_grid_fills_each_device(self):

@@ -28,6 +28,7 @@ inline constexpr std::uint8_t ping = type(web::PageMessage::Ping);
 inline constexpr std::uint8_t pong = type(web::ServerMessage::Pong);
 inline constexpr std::size_t maxPingBytes = 8;  // what a Pong gives back of its Ping
 inline constexpr std::uint8_t nameOffer = type(web::ServerMessage::NameOffer);
+inline constexpr std::uint8_t roundWaits = type(web::ServerMessage::RoundWaits);
 inline constexpr std::uint8_t progress = type(web::ProgressMessage::Progress);
 inline constexpr std::uint8_t roundStart = type(web::ControlMessage::RoundStart);
 

@@ -26,6 +26,15 @@ void ChildReaper::endSoon(pid_t pid, std::chrono::milliseconds term,
     });
 }
 
+void ChildReaper::endNow(pid_t pid, std::chrono::milliseconds kill) {
+    const auto found = children_.find(pid);
+    if (found == children_.end()) return;
+    if (!found->second.timer) found->second.timer = std::make_shared<asio::steady_timer>(io_);
+    found->second.timer->cancel();
+    escalate(pid, SIGTERM, kill);
+    ::kill(pid, SIGCONT);
+}
+
 void ChildReaper::escalate(pid_t pid, int signal, std::chrono::milliseconds next) {
     const auto found = children_.find(pid);
     if (found == children_.end()) return;

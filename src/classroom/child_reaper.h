@@ -20,6 +20,9 @@ class ChildReaper {
     void add(pid_t pid);
     // The game was told to end (its socket closed): bounds for SIGTERM and SIGKILL.
     void endSoon(pid_t pid, std::chrono::milliseconds term, std::chrono::milliseconds kill);
+    // The game stalled: SIGTERM now (and SIGCONT, so that a stopped one takes it and
+    // leaves its files whole), SIGKILL after the bound.
+    void endNow(pid_t pid, std::chrono::milliseconds kill);
     // Reaps what has ended; call on SIGCHLD.
     void reap();
     std::size_t running() const { return children_.size(); }

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "classroom/served_names.h"
 #include "launch/command_line.h"
 
 namespace pekemaru::classroom {
@@ -11,8 +12,10 @@ namespace {
 
 using launch::OptionDefinition;
 
-constexpr std::array<OptionDefinition, 11> known{{
+constexpr std::array<OptionDefinition, 13> known{{
+    {"public-url", '\0', true},
     {"listen", 'l', true},
+    {"connections-per-address", '\0', true},
     {"max-games", '\0', true},
     {"per-address", '\0', true},
     {"teacher-token", '\0', true},
@@ -90,6 +93,19 @@ ClassroomOptions readClassroomOptions(std::span<const std::string> arguments) {
             if (!readNumber(value, 1, 10000, options.perAddress)) {
                 return mistake("--per-address wants a number from 1 to 10000");
             }
+        } else if (option.name == "connections-per-address") {
+            if (!readNumber(value, 1, 100000, options.connectionsPerAddress)) {
+                return mistake("--connections-per-address wants a number from 1 to 100000");
+            }
+        } else if (option.name == "public-url") {
+            const auto name = servedNameOf(value);
+            if (!name) {
+                return mistake(
+                    "--public-url wants http://HOST[:PORT]/ or https://HOST[:PORT]/, "
+                    "not '" +
+                    value + "'");
+            }
+            options.publicUrl = value.ends_with('/') ? value : value + "/";
         } else if (option.name == "teacher-token") {
             if (value.empty()) return mistake("--teacher-token wants a token");
             options.teacherToken = value;
@@ -131,6 +147,15 @@ std::string classroomUsage() {
            "  --max-games N              games at once (default 60)\n"
            "  --per-address N            games at once from one address (default: no limit\n"
            "                             beyond --max-games)\n"
+           "  --connections-per-address N\n"
+           "                             connections at once from one address, pages and\n"
+           "                             games together (default 4 for every game of\n"
+           "                             --max-games and 64 at least: a school's NAT is\n"
+           "                             one address)\n"
+           "  --public-url URL           the address students open when a proxy stands in\n"
+           "                             front (https://HOST/): printed, in the QR code, and\n"
+           "                             the only name besides this machine's addresses\n"
+           "                             that requests may give\n"
            "  --teacher-token TOKEN      the token of the lesson's controls (default: one made\n"
            "                             at start and printed with the teacher's address)\n"
            "  -u, --user NAME            started as root: serve and play as NAME\n"

@@ -15,8 +15,10 @@ struct ClassroomOptions {
     std::string listenHost = "::";  // "::" takes IPv4 too where the system allows
     unsigned short listenPort = 8080;
     int maxGames = 60;
-    int perAddress = 0;  // 0: no limit of its own (--max-games still holds)
+    int perAddress = 0;             // 0: no limit of its own (--max-games still holds)
+    int connectionsPerAddress = 0;  // 0: four for every game of --max-games
     std::string teacherToken;
+    std::string publicUrl;  // "https://quiz.example/": where students open it (a proxy)
     std::string user;
     bool allowRoot = false;
     std::string gameProgram;  // empty: the pekemaru beside the server's executable

@@ -1,6 +1,7 @@
 #include "classroom/classroom_server.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -8,7 +9,10 @@
 #include "classroom/carrier.h"
 #include "classroom/folder_entry.h"
 #include "classroom/join_addresses.h"
+#include "classroom/passed_socket.h"
 #include "classroom/qr_code.h"
+#include "classroom/refusals.h"
+#include "classroom/room_space.h"
 #include "classroom/secrets.h"
 #include "classroom/static_response.h"
 #include "classroom/web_texts.h"
@@ -51,13 +55,10 @@ Response fileResponse(const Request& request, const std::string& type, std::stri
     return response;
 }
 
-// Whether a WebSocket request comes from a page this server served: its Origin must name
-// the Host it asked. Browsers always send Origin; a request without one is refused too.
-bool sameOrigin(const Request& request) {
-    const auto origin = request.find(http::field::origin);
-    const auto host = request.find(http::field::host);
-    if (origin == request.end() || host == request.end() || host->value().empty()) return false;
-    return origin->value() == "http://" + std::string(host->value());
+std::string_view headerOf(const Request& request, http::field field) {
+    const auto found = request.find(field);
+    if (found == request.end()) return {};
+    return {found->value().data(), found->value().size()};
 }
 
 // The most descriptors this process may have, raised to the hard limit.
@@ -70,6 +71,20 @@ std::size_t raiseDescriptorLimit() {
         ::getrlimit(RLIMIT_NOFILE, &limit);
     }
     return static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+}
+
+// The connections the server keeps in all: every game takes two descriptors at most (its
+// socket and its connection); what is left goes to connections still being answered.
+std::size_t connectionBudget(const ClassroomOptions& options) {
+    const std::size_t descriptors = raiseDescriptorLimit();
+    const std::size_t reserve = 64 + 2 * static_cast<std::size_t>(options.maxGames);
+    return descriptors > reserve + 64 ? std::min<std::size_t>(descriptors - reserve, 4096) : 64;
+}
+
+std::size_t connectionsPerAddress(const ClassroomOptions& options) {
+    if (options.connectionsPerAddress > 0) return options.connectionsPerAddress;
+    // A browser opens several connections for the page's files beside its game's.
+    return std::max<std::size_t>(64, 4 * static_cast<std::size_t>(options.maxGames));
 }
 
 }  // namespace
@@ -87,8 +102,17 @@ ClassroomServer::ClassroomServer(asio::io_context& io, ClassroomOptions options,
       teacherPush_(io),
       reaper_(io),
       ranking_(io, [this](const std::vector<RankingRow>&) { pushTeacherState(); }),
+      stalls_(
+          io,
+          [this] {
+              std::vector<WatchedGame> games;
+              for (const auto& [number, session] : sessions_)
+                  games.push_back({session->pid(), session->gameSocket()});
+              return games;
+          },
+          [this](pid_t pid, const char* why) { endStalled(pid, why); }),
       sets_(io, setToolProgram()),
-      connections_(std::make_shared<int>(0)),
+      connectionLimits_(connectionsPerAddress(options_), connectionBudget(options_)),
       desk_(io, {.session = [this](int number) -> std::shared_ptr<GameSession> {
                      const auto found = sessions_.find(number);
                      return found == sessions_.end() ? nullptr : found->second;
@@ -97,16 +121,23 @@ ClassroomServer::ClassroomServer(asio::io_context& io, ClassroomOptions options,
     limits_.hold = options_.hold;
     // Without a token given, one of its own: every control of the lesson needs it.
     if (options_.teacherToken.empty()) options_.teacherToken = randomToken();
-    // Every game takes two descriptors at most (its socket and its connection); what is
-    // left goes to connections still being answered or refused.
-    const std::size_t descriptors = raiseDescriptorLimit();
-    const std::size_t reserve = 64 + 2 * static_cast<std::size_t>(options_.maxGames);
-    maxConnections_ =
-        descriptors > reserve + 64 ? std::min<std::size_t>(descriptors - reserve, 4096) : 64;
 }
 
 std::string ClassroomServer::listen() {
     beast::error_code error;
+    if (const int passed = takePassedSocket(); passed >= 0) {
+        // systemd listens for the server: the address and port are the socket unit's.
+        sockaddr_storage address{};
+        socklen_t size = sizeof address;
+        ::getsockname(passed, reinterpret_cast<sockaddr*>(&address), &size);
+        acceptor_.assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), passed, error);
+        if (error) return "cannot take the socket systemd passed: " + error.message();
+        const tcp::endpoint local = acceptor_.local_endpoint(error);
+        const bool any = local.address().is_unspecified();
+        options_.listenHost =
+            any ? (local.address().is_v6() ? "::" : "0.0.0.0") : local.address().to_string();
+        return listened();
+    }
     const asio::ip::address address = asio::ip::make_address(options_.listenHost, error);
     if (error) return "'" + options_.listenHost + "' is not an address to listen on";
     tcp::endpoint endpoint(address, options_.listenPort);
@@ -122,14 +153,16 @@ std::string ClassroomServer::listen() {
     acceptor_.set_option(asio::socket_base::reuse_address(true), error);
     if (endpoint.protocol() == tcp::v6()) acceptor_.set_option(asio::ip::v6_only(false), error);
     acceptor_.bind(endpoint, error);
-    if (error) {
-        return "cannot listen on " + options_.listenHost + " port " +
-               std::to_string(options_.listenPort) + ": " + error.message();
-    }
+    if (error) return cannotListen(options_.listenHost, options_.listenPort, error.value());
     acceptor_.listen(asio::socket_base::max_listen_connections, error);
     if (error) return "cannot listen: " + error.message();
+    return listened();
+}
+
+std::string ClassroomServer::listened() {
     const std::vector<std::string> urls = joinUrls();
     qrSvg_ = qrAsSvg(makeQrCode(urls.front() + "join?code=" + desk_.joinCode()));
+    names_ = servedNamesOf(options_.listenHost, port(), options_.publicUrl);
     return {};
 }
 
@@ -139,6 +172,11 @@ unsigned short ClassroomServer::port() const {
 }
 
 std::vector<std::string> ClassroomServer::joinUrls() const {
+    if (!options_.publicUrl.empty()) return {options_.publicUrl};
+    return listenUrls();
+}
+
+std::vector<std::string> ClassroomServer::listenUrls() const {
     return joinAddresses(options_.listenHost, port());
 }
 
@@ -156,6 +194,7 @@ void ClassroomServer::start() {
     onChild(onChild);
     std::string problem;
     if (!ranking_.start(problem)) std::fprintf(stderr, "pekemaru-classroom: %s\n", problem.c_str());
+    stalls_.start();
     accept();
 }
 
@@ -169,20 +208,20 @@ void ClassroomServer::accept() {
             acceptRetry_.async_wait([this](beast::error_code) { accept(); });
             return;
         }
-        if (static_cast<std::size_t>(connections_.use_count()) > maxConnections_) {
-            beast::error_code ignored;
-            socket.close(ignored);  // more connections than the server can answer
+        beast::error_code ignored;
+        auto ticket = connectionLimits_.admit(peerAddressText(socket));
+        if (!ticket) {
+            socket.close(ignored);  // more connections than the server keeps
         } else {
             // Each message is a key or a screen's change: sent at once, never held back
             // to be joined with the next.
-            beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
             const auto connection = std::make_shared<HttpConnection>(
                 std::move(socket),
                 [this](const std::shared_ptr<HttpConnection>& c, Request&& r) {
                     route(c, std::move(r));
                 },
-                connections_);
+                std::move(ticket));
             connection->allowUploads(
                 [this](const Request& header) { return mayChangeSets(header); });
             connection->start();
@@ -222,6 +261,15 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
         connection->respond(std::move(response));
         return;
     }
+    if (!names_.hostAllowed(headerOf(request, http::field::host))) {
+        // A name that only resolves to this machine: another site's page rebound to it.
+        Response response = plainResponse(request, http::status::forbidden,
+                                          "This classroom is not served under that name");
+        response.keep_alive(false);
+        response.prepare_payload();
+        connection->respond(std::move(response));
+        return;
+    }
     const bool upgrade = websocket::is_upgrade(request);
     const auto answer = [&](Response response) {
         response.set("X-Content-Type-Options", "nosniff");
@@ -243,7 +291,8 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
 
     if (path == "/ws") {
         if (!upgrade) return refuseSocket(http::status::bad_request, "This is a WebSocket");
-        if (!sameOrigin(request)) {
+        if (!names_.originAllowed(headerOf(request, http::field::origin),
+                                  headerOf(request, http::field::host))) {
             return refuseSocket(http::status::forbidden, "Only the classroom's own page may play");
         }
         return openGame(connection, std::move(request), queryValue(query, "token"),
@@ -251,6 +300,12 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
     }
     // The lesson's own requests: the join page's, the catalogue, the results.
     const std::string given = queryValue(query, "token");
+    if (!given.empty() && names_.plainBesidePublicTls(headerOf(request, http::field::host))) {
+        // The token would travel in the clear: only the proxy's https address takes it.
+        return answer(plainResponse(
+            request, http::status::forbidden,
+            "The teacher's controls are served over TLS only: " + options_.publicUrl + "teacher"));
+    }
     const bool controller = teacherAllowed(request, given);
     if (auto response =
             desk_.answer(path, query, request, connection->remoteAddress(), controller)) {
@@ -261,7 +316,8 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
     if (path == "/teacher" || path.starts_with("/teacher/")) {
         if (path == "/teacher/ws") {
             if (!upgrade) return refuseSocket(http::status::bad_request, "This is a WebSocket");
-            if (!sameOrigin(request)) {
+            if (!names_.originAllowed(headerOf(request, http::field::origin),
+                                      headerOf(request, http::field::host))) {
                 return refuseSocket(http::status::forbidden, "Only the teacher's page may watch");
             }
             return openTeacherFeed(connection, std::move(request), controller);
@@ -282,11 +338,13 @@ void ClassroomServer::route(const std::shared_ptr<HttpConnection>& connection, R
             response = staticResponse(request, found->second, Freshness::Revalidate);
         }
         if (!response) return answer(plainResponse(request, http::status::not_found, "Not found"));
+        const bool tls = options_.publicUrl.starts_with("https:");
         if (!given.empty() && controller) {
             // The page's own requests then need no token in their address.
             response->set(http::field::set_cookie, std::string(teacherCookie) + "=" + given +
                                                        "; Path=/teacher; HttpOnly; "
-                                                       "SameSite=Strict");
+                                                       "SameSite=Strict" +
+                                                       (tls ? "; Secure" : ""));
         }
         return answer(std::move(*response));
     }
@@ -324,7 +382,9 @@ bool ClassroomServer::mayChangeSets(const Request& request) const {
     const std::size_t question = target.find('?');
     const std::string query = question == std::string::npos ? "" : target.substr(question + 1);
     return !options_.teacherToken.empty() && teacherAllowed(request, queryValue(query, "token")) &&
-           sameOrigin(request);
+           names_.hostAllowed(headerOf(request, http::field::host)) &&
+           names_.originAllowed(headerOf(request, http::field::origin),
+                                headerOf(request, http::field::host));
 }
 
 bool ClassroomServer::teacherAllowed(const Request& request, const std::string& queryToken) const {
@@ -345,7 +405,7 @@ void ClassroomServer::openGame(const std::shared_ptr<HttpConnection>& connection
     socket->read_message_max(carrier::maxMessage);
     auto shared = std::make_shared<Request>(std::move(request));
     const std::string address = connection->remoteAddress();
-    const std::shared_ptr<void> ticket = connection->ticket();
+    const std::shared_ptr<ConnectionTicket> ticket = connection->ticket();
     const Language language = [&] {
         const auto found = shared->find(http::field::accept_language);
         return found == shared->end()
@@ -387,6 +447,11 @@ std::shared_ptr<GameSession> ClassroomServer::startGameFor(const std::shared_ptr
         page->finish(messageOf(carrier::notice, why));
         return nullptr;
     };
+    if (sessions_.size() >= static_cast<std::size_t>(options_.maxGames)) {
+        if (const auto room = gameToMakeRoom(sessions_, std::chrono::steady_clock::now())) {
+            room->giveUp("");  // ends it and takes it from sessions_
+        }
+    }
     if (sessions_.size() >= static_cast<std::size_t>(options_.maxGames)) {
         return refuse(lessonText("notice.full", language, {std::to_string(options_.maxGames)}));
     }
@@ -431,6 +496,17 @@ void ClassroomServer::sessionEnded(GameSession& session) {
     sessionChanged();
 }
 
+void ClassroomServer::endStalled(pid_t pid, const char* why) {
+    const auto found = std::find_if(sessions_.begin(), sessions_.end(),
+                                    [&](const auto& entry) { return entry.second->pid() == pid; });
+    if (found == sessions_.end()) return;
+    const std::shared_ptr<GameSession> session = found->second;
+    std::fprintf(stderr, "pekemaru-classroom: game %d (process %d) %s: ended\n", session->number(),
+                 static_cast<int>(pid), why);
+    reaper_.endNow(pid, killBound);
+    session->giveUp("This game stopped answering and was ended. Open the page again.");
+}
+
 void ClassroomServer::sessionChanged() {
     pushTeacherState();
 }
@@ -450,7 +526,7 @@ void ClassroomServer::openTeacherFeed(const std::shared_ptr<HttpConnection>& con
         websocket::stream_base::timeout{std::chrono::seconds(10), options_.idleTimeout, true});
     socket->read_message_max(carrier::maxPageMessage);
     auto shared = std::make_shared<Request>(std::move(request));
-    const std::shared_ptr<void> ticket = connection->ticket();
+    const std::shared_ptr<ConnectionTicket> ticket = connection->ticket();
     const auto language = shared->find(http::field::accept_language);
     const Language spoken =
         language == shared->end()
@@ -475,7 +551,7 @@ void ClassroomServer::openTeacherFeed(const std::shared_ptr<HttpConnection>& con
                                     });
                                 },
                             .drained = {}});
-            teacher->send(teacherState(controller));
+            teacher->sendLatest(teacherState(controller));
         });
 }
 
@@ -524,8 +600,10 @@ void ClassroomServer::pushTeacherState() {
         lastPush_ = std::chrono::steady_clock::now();
         const std::string watching = teacherState(false);
         const std::string controlling = teacherState(true);
-        for (const auto& teacher : teachers_)
-            teacher.link->send(teacher.controller ? controlling : watching);
+        // A feed that is behind gets the latest state only; one cut meanwhile leaves the list.
+        const std::vector<TeacherFeed> feeds = teachers_;
+        for (const auto& teacher : feeds)
+            teacher.link->sendLatest(teacher.controller ? controlling : watching);
     });
 }
 
@@ -537,6 +615,7 @@ void ClassroomServer::shutdown() {
     acceptRetry_.cancel();
     teacherPush_.cancel();
     ranking_.stop();
+    stalls_.stop();
     endSignals_.cancel();
     // Every game's socket closes, and the game ends as when its terminal hangs up, leaving
     // its files whole; one that does not is signalled after the bounds.

@@ -9,12 +9,15 @@
 #include "classroom/asio.h"
 #include "classroom/child_reaper.h"
 #include "classroom/classroom_options.h"
+#include "classroom/connection_limits.h"
 #include "classroom/game_process.h"
 #include "classroom/game_session.h"
 #include "classroom/http_connection.h"
 #include "classroom/lesson_desk.h"
 #include "classroom/ranking_watch.h"
+#include "classroom/served_names.h"
 #include "classroom/set_routes.h"
+#include "classroom/stall_watch.h"
 #include "classroom/static_files.h"
 
 namespace pekemaru::classroom {
@@ -35,7 +38,10 @@ class ClassroomServer final : public SessionOwner {
     // Binds the listening socket; empty when done, otherwise why not.
     std::string listen();
     unsigned short port() const;
+    // The addresses students open: the public URL when there is one, else listenUrls().
     std::vector<std::string> joinUrls() const;
+    // Where this server itself answers (a proxy's way in when there is a public URL).
+    std::vector<std::string> listenUrls() const;
     // Starts serving; SIGINT and SIGTERM end it with every game.
     void start();
 
@@ -43,12 +49,14 @@ class ClassroomServer final : public SessionOwner {
     void sessionChanged() override;
     void sessionProgress(GameSession& session, std::string_view message) override;
     bool holdsInput(const GameSession& session) const override;
+    void inputHeld(GameSession& session) override { desk_.inputHeld(session); }
 
     // The teacher's token: the one given, or one made at start.
     const std::string& teacherToken() const { return options_.teacherToken; }
     const std::string& joinCode() const { return desk_.joinCode(); }
 
   private:
+    std::string listened();
     void accept();
     void route(const std::shared_ptr<HttpConnection>& connection, Request&& request);
     void openGame(const std::shared_ptr<HttpConnection>& connection, Request&& request,
@@ -64,6 +72,7 @@ class ClassroomServer final : public SessionOwner {
     std::shared_ptr<GameSession> sessionWithToken(const std::string& token) const;
     std::string teacherState(bool controller) const;
     void pushTeacherState();
+    void endStalled(pid_t pid, const char* why);
     void shutdown();
     void finishShutdown();
     std::optional<StaticFile> soundFile(const std::string& name) const;
@@ -80,6 +89,7 @@ class ClassroomServer final : public SessionOwner {
     asio::steady_timer teacherPush_;
     ChildReaper reaper_;
     RankingWatch ranking_;
+    StallWatch stalls_;
     SetRoutes sets_;
     std::map<int, std::shared_ptr<GameSession>> sessions_;
     struct TeacherFeed {
@@ -88,8 +98,8 @@ class ClassroomServer final : public SessionOwner {
         Language language = Language::Japanese;
     };
     std::vector<TeacherFeed> teachers_;
-    std::shared_ptr<int> connections_;  // its use count: the connections open
-    std::size_t maxConnections_ = 1024;
+    ConnectionLimits connectionLimits_;
+    ServedNames names_;
     int nextNumber_ = 1;
     std::string qrSvg_;
     bool pushPending_ = false;

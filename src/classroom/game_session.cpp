@@ -78,6 +78,7 @@ void GameSession::attach(std::shared_ptr<PageLink> page) {
     if (everAttached_) sendToGame(std::string(1, static_cast<char>(carrier::redrawAll)));
     everAttached_ = true;
     state_ = State::Playing;
+    since_ = std::chrono::steady_clock::now();
     owner_.sessionChanged();
 }
 
@@ -136,7 +137,10 @@ void GameSession::fromPage(const std::shared_ptr<PageLink>& page, std::string_vi
     }
     if (type == carrier::ping) return answerPing(message);
     // Keys held back while a round waits are let go without counting against the page.
-    if (carrier::isInput(type) && owner_.holdsInput(*this)) return;
+    if (carrier::isInput(type) && owner_.holdsInput(*this)) {
+        owner_.inputHeld(*this);
+        return;
+    }
     const auto now = TokenBucket::Clock::now();
     if (carrier::isInput(type) && !keys_.take(now)) {
         ++keysDropped_;
@@ -175,6 +179,7 @@ void GameSession::pageClosed(const std::shared_ptr<PageLink>& page) {
     page_.reset();
     if (state_ == State::Ended) return;
     state_ = State::Held;
+    since_ = std::chrono::steady_clock::now();
     sendToGame(std::string(1, static_cast<char>(carrier::pageGone)));
     holdTimer_.expires_after(limits_.hold);
     holdTimer_.async_wait([weak = weak_from_this()](beast::error_code error) {

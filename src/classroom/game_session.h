@@ -28,6 +28,8 @@ class SessionOwner {
     virtual void sessionProgress(GameSession&, std::string_view) {}
     // Whether the page's input is kept from the game now.
     virtual bool holdsInput(const GameSession&) const { return false; }
+    // A key of the page was held back.
+    virtual void inputHeld(GameSession&) {}
 
   protected:
     ~SessionOwner() = default;
@@ -72,7 +74,13 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
     Language language() const { return language_; }
 
     State state() const { return state_; }
+    // Since when the game is in its state (held since its page went, playing since one came).
+    std::chrono::steady_clock::time_point since() const { return since_; }
+    // Whether its page has shown that it reads what it is sent (see PageLink::answered).
+    bool pageAnswered() const { return page_ && page_->answered(); }
     pid_t pid() const { return pid_; }
+    // The server's end of the game's socket, to see whether the game reads it.
+    int gameSocket() { return game_.is_open() ? game_.native_handle() : -1; }
     int number() const { return number_; }
     const std::string& token() const { return token_; }
     const std::string& address() const { return address_; }
@@ -114,6 +122,7 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
     bool readingGame_ = false;
     bool everAttached_ = false;
     State state_ = State::Playing;
+    std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
     std::uint64_t keysDropped_ = 0;
     std::uint64_t refused_ = 0;
     bool typing_ = false;

@@ -13,7 +13,9 @@ constexpr std::uint64_t bodyLimit = 4096;
 // A table upload alone may be larger, and takes its own time over a slow network.
 constexpr auto uploadTimeout = std::chrono::seconds(120);
 
-std::string addressText(const tcp::socket& socket) {
+}  // namespace
+
+std::string peerAddressText(const tcp::socket& socket) {
     beast::error_code error;
     const tcp::endpoint peer = socket.remote_endpoint(error);
     if (error) return "?";
@@ -23,11 +25,11 @@ std::string addressText(const tcp::socket& socket) {
     }
     return address.to_string();
 }
-}  // namespace
 
-HttpConnection::HttpConnection(tcp::socket socket, Router router, std::shared_ptr<void> ticket)
+HttpConnection::HttpConnection(tcp::socket socket, Router router,
+                               std::shared_ptr<ConnectionTicket> ticket)
     : stream_(std::move(socket)), router_(std::move(router)), ticket_(std::move(ticket)) {
-    remote_ = addressText(stream_.socket());
+    remote_ = peerAddressText(stream_.socket());
 }
 
 void HttpConnection::start() {
@@ -41,10 +43,20 @@ void HttpConnection::readNext() {
     // known, every request but a table upload gets the small one.
     parser_->body_limit(tableUploadLimit);
     stream_.expires_after(requestTimeout);
+    // Until a request comes, this connection's place may go to a new one.
+    std::weak_ptr<HttpConnection> weak = shared_from_this();
+    ticket_->idle([weak] {
+        if (const auto self = weak.lock()) {
+            beast::error_code ignored;
+            self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+            self->stream_.socket().close(ignored);
+        }
+    });
     // The header first: its target tells whether the body may be a table's.
     http::async_read_header(
         stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code error, std::size_t) {
+            self->ticket_->busy();
             if (error) return self->refuse(error);
             if (isTableUpload(self->target()) && self->uploadAllowed_ &&
                 self->uploadAllowed_(self->parser_->get())) {
@@ -108,6 +120,7 @@ void HttpConnection::respond(Response response) {
 }
 
 WebSocket HttpConnection::takeForWebSocket() {
+    ticket_->busy();
     stream_.expires_never();
     return WebSocket(std::move(stream_));
 }

@@ -64,6 +64,14 @@ void Lesson::removeStudent(int id) {
     students_.erase(id);
 }
 
+void Lesson::bindGame(int id, int session) {
+    Student* s = student(id);
+    if (!s) return;
+    s->session = session;
+    s->screen = GameScreen::None;
+    if (phase_ == Phase::Running && s->roundStartSent && !s->finished) s->roundStartSent = false;
+}
+
 void Lesson::openRound() {
     phase_ = Phase::Lobby;
     questions_.clear();

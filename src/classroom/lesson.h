@@ -65,6 +65,10 @@ class Lesson {
     Student* studentOfSession(int session);
     Student* student(int id);
     void removeStudent(int id);
+    // A new game of the student's (its page came back after its last game ended). A round
+    // game cut short starts again with the round's draw: the new game's own would count
+    // other questions as the round's.
+    void bindGame(int id, int session);
     const std::map<int, Student>& students() const { return students_; }
 
     // A round waits for Start: games on the title take no keys from their pages.

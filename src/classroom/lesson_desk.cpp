@@ -162,8 +162,7 @@ int LessonDesk::sessionForTicket(const std::string& ticket) {
 
 void LessonDesk::bind(const std::string& ticket, int session) {
     if (Student* student = lesson_.studentWithTicket(ticket)) {
-        student->session = session;
-        student->screen = GameScreen::None;
+        lesson_.bindGame(student->id, session);
         hooks_.changed();
     }
 }
@@ -190,8 +189,21 @@ bool LessonDesk::withholds(int session) const {
     return lesson_.withholds(nullptr, at);
 }
 
+void LessonDesk::inputHeld(GameSession& session) {
+    if (!toldToWait_.insert(session.number()).second) return;
+    session.toPage(std::string(1, static_cast<char>(carrier::roundWaits)) +
+                   lessonText("notice.waiting", session.language()));
+}
+
+void LessonDesk::clearWaitNotice(int session) {
+    if (toldToWait_.erase(session) == 0) return;
+    if (const auto told = hooks_.session(session))
+        told->toPage(std::string(1, static_cast<char>(carrier::roundWaits)));
+}
+
 void LessonDesk::sessionEnded(int session) {
     screens_.erase(session);
+    toldToWait_.erase(session);
     if (Student* student = lesson_.studentOfSession(session)) student->session = 0;
 }
 
@@ -204,6 +216,7 @@ void LessonDesk::sendRoundStart(Student& student) {
     message += roundClock_;
     session->toGame(std::move(message));
     lesson_.roundStartSent(student.id, localNow());
+    clearWaitNotice(student.session);
 }
 
 bool LessonDesk::command(std::string_view text, bool controller, Language language) {
@@ -244,6 +257,8 @@ bool LessonDesk::command(std::string_view text, bool controller, Language langua
     } else if (verb == "free") {
         if (lesson_.phase() == Lesson::Phase::Running) endRound(language);
         lesson_.backToFree();
+        for (const int session : std::set<int>(toldToWait_))
+            clearWaitNotice(session);
     } else if (verb == "remove" || verb == "hide" || verb == "show") {
         Student* student = lesson_.student(id);
         if (!student) return false;

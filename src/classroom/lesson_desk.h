@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,9 @@ class LessonDesk {
 
     void progress(GameSession& session, std::string_view message);
     bool withholds(int session) const;
+    // A key of the page of `session` was held back: the page is told the round has not
+    // started, once, until the round starts for its game.
+    void inputHeld(GameSession& session);
     void sessionEnded(int session);
 
     // A control from a teacher's feed: "round", "start", "end", "free", "remove ID",
@@ -60,6 +64,7 @@ class LessonDesk {
 
   private:
     void sendRoundStart(Student& student);
+    void clearWaitNotice(int session);
     void endRound(Language language);
     void keepResults(int attemptsLeft);
 
@@ -67,6 +72,7 @@ class LessonDesk {
     JoinGate gate_;
     Lesson lesson_;
     std::map<int, GameScreen> screens_;  // every game's screen, by session
+    std::set<int> toldToWait_;           // sessions whose pages show that the round waits
     std::uint32_t generatorState_ = 204;
     std::string roundClock_;
     std::string resultsName_;

@@ -52,8 +52,8 @@ constexpr std::array catalogue{
     // Notices a student's page shows.
     Entry{"notice.removed", "先生がこのゲームを終わらせました。",
           "The teacher has ended this game."},
-    Entry{"notice.waiting", "先生がスタートするまで待ってください。",
-          "Wait for the teacher to start."},
+    Entry{"notice.waiting", "ラウンドはまだ始まっていません。先生のスタートを待ってください。",
+          "The round has not started yet. Wait for the teacher to start it."},
     Entry{"notice.full",
           "教室はいっぱいです（{0}人がプレイ中）。ひとつ終わったら、もう一度ためしてください。",
           "The classroom is full: {0} games are being played. Try again when one has ended."},

@@ -1,10 +1,13 @@
 // pekemaru-classroom: the command line, the checks before anything is served, the page's
 // files, the addresses to tell the room, then the server until Ctrl+C or SIGTERM.
 
+#include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +16,7 @@
 #include "classroom/classroom_server.h"
 #include "classroom/privileges.h"
 #include "classroom/qr_code.h"
+#include "classroom/refusals.h"
 #include "classroom/versioned_page.h"
 #include "launch/command_line.h"
 #include "launch/play_folder.h"
@@ -34,6 +38,11 @@ void tellTheRoom(const ClassroomServer& server, const std::string& folder) {
     std::printf("%s: playing in %s\nStudents open:\n", program, folder.c_str());
     for (const std::string& url : urls)
         std::printf("  %s\n", url.c_str());
+    if (urls != server.listenUrls()) {
+        std::printf("The proxy in front passes requests to:\n");
+        for (const std::string& url : server.listenUrls())
+            std::printf("  %s\n", url.c_str());
+    }
     const std::string join = urls.front() + "join?code=" + server.joinCode();
     std::printf("Join code: %s (%s)\n", server.joinCode().c_str(), join.c_str());
     std::printf("The projector's view: %steacher\n", urls.front().c_str());
@@ -48,6 +57,7 @@ void tellTheRoom(const ClassroomServer& server, const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    chooseRefusalLanguage();
     const std::vector<std::string> arguments = launch::argumentsOf(argc, argv);
     ClassroomOptions options = readClassroomOptions(arguments);
     switch (options.action) {
@@ -73,8 +83,9 @@ int main(int argc, char** argv) {
 
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::canonical(options.folder, error);
-    if (error || !std::filesystem::is_directory(folder, error)) {
-        return fail("'" + options.folder + "' is not a folder to play in");
+    if (error) return fail(notAFolder(options.folder, error.value()));
+    if (!std::filesystem::is_directory(folder, error)) {
+        return fail(notAFolder(options.folder, error ? error.value() : ENOTDIR));
     }
     const std::filesystem::path& executable = installation::programFile();
     GameLaunch launch;
@@ -109,9 +120,20 @@ int main(int argc, char** argv) {
             return fail(problem);
         }
     }
-    if (::chdir(folder.c_str()) != 0) return fail("cannot enter " + folder.string());
+    const std::string player = options.user.empty() ? runningUser() : options.user;
+    if (::chdir(folder.c_str()) != 0) return fail(cannotEnter(player, folder.string(), errno));
     if (::access(".", R_OK | W_OK | X_OK) != 0) {
-        return fail("the games could not write in " + folder.string());
+        return fail(cannotWrite(player, folder.string(), errno));
+    }
+    const char* state = std::getenv("STATE_DIRECTORY");  // systemd's StateDirectory=
+    if (state && std::filesystem::equivalent(state, folder, error) &&
+        std::filesystem::is_empty(folder, error) && !error) {
+        // The service's own folder at its first start is filled as the game fills a
+        // player's own: the sample set, its sounds and FILENAME.DAT.
+        if (const auto data = launch::installedDataFolder(executable)) {
+            for (const std::string& problem : launch::fillPlayFolder(folder, *data).problems)
+                std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+        }
     }
     server.start();
     tellTheRoom(server, folder.string());

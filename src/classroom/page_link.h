@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "classroom/asio.h"
+#include "classroom/connection_limits.h"
 
 namespace pekemaru::classroom {
 
@@ -30,31 +31,45 @@ class PageLink : public std::enable_shared_from_this<PageLink> {
     // Starts reading; `handlers` are called until the connection is gone.
     void start(Handlers handlers);
     void send(std::string message);
+    // Sends `message` in place of any message still waiting to go: for a feed of states,
+    // where only the latest matters to a reader that is behind.
+    void sendLatest(std::string message);
     // Sends `message` (if any), then closes the connection; nothing more is read.
     void finish(std::string message = {});
     // Ends the connection at once.
     void drop();
 
-    // Something that lives as long as the connection (the server's count of connections).
-    void keep(std::shared_ptr<void> ticket) { ticket_ = std::move(ticket); }
+    // The connection's place in the server's count, kept as long as the connection. Until
+    // the browser answers, the place may go to a newer connection.
+    void keep(std::shared_ptr<ConnectionTicket> ticket) { ticket_ = std::move(ticket); }
 
     std::size_t queuedBytes() const { return queuedBytes_; }
     bool open() const { return !gone_; }
+    // Whether the browser has shown it reads: it answered the ping sent at the start, or
+    // sent a message. A client that opened the socket and reads nothing never has, and is
+    // cut after a bound.
+    bool answered() const { return answered_; }
 
   private:
     void readNext();
     void writeNext();
+    void watchWrite();
+    void markAnswered();
     void closeWhenSent();
     void gone(bool brokeProtocol = false);
 
     WebSocket socket_;
     bool binary_;
     Handlers handlers_;
-    std::shared_ptr<void> ticket_;
+    std::shared_ptr<ConnectionTicket> ticket_;
     beast::flat_buffer buffer_;
     std::deque<std::string> queue_;
     std::size_t queuedBytes_ = 0;
+    asio::steady_timer writeStall_;
+    asio::steady_timer answerWait_;
     bool writing_ = false;
+    bool pinging_ = false;
+    bool answered_ = false;
     bool finishing_ = false;
     bool closing_ = false;
     bool gone_ = false;

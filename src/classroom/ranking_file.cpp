@@ -1,9 +1,7 @@
 #include "classroom/ranking_file.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "classroom/folder_entry.h"
+#include "classroom/regular_file.h"
 #include "platform/codepage/cp932.h"
 
 namespace pekemaru::classroom {
@@ -42,14 +40,13 @@ std::vector<RankingRow> parseRanking(std::string_view bytes) {
     return rows;
 }
 
-std::optional<std::string> readRankingBytes() {
+int openRankingFile() {
     const std::optional<std::string> name = entryNamed("RANK.DAT");
-    if (!name) return std::nullopt;
-    std::ifstream file(*name, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return std::nullopt;
-    return bytes;
+    return name ? openRegularFile(*name, false) : -1;
+}
+
+std::optional<std::string> readRankingBytes(int fd) {
+    return readOpenedFile(fd, rankingLimit);
 }
 
 }  // namespace pekemaru::classroom

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +18,18 @@ struct RankingRow {
 // code page 932 and come back as UTF-8. A file cut short gives the rows it holds whole.
 std::vector<RankingRow> parseRanking(std::string_view bytes);
 
-// RANK.DAT of the current directory read whole, or nullopt when it cannot be read. The
-// caller holds the folder's lock, so no game is rewriting it meanwhile.
-std::optional<std::string> readRankingBytes();
+// The most RANK.DAT may hold: ten names and scores are far less.
+inline constexpr std::size_t rankingLimit = 64 << 10;
+
+// RANK.DAT of the current directory opened for reading (-1 when there is none or it is not
+// a regular file of its own: a link, a named pipe or a device is refused). The caller
+// holds the folder's lock while it opens, so that no game is between writing and
+// renaming; the file's bytes can then be read with the lock released (a rewrite replaces
+// the file, it never changes the one opened).
+int openRankingFile();
+
+// The bytes of the file openRankingFile gave, or nullopt when it is larger than
+// rankingLimit or cannot be read; the descriptor is closed.
+std::optional<std::string> readRankingBytes(int fd);
 
 }  // namespace pekemaru::classroom

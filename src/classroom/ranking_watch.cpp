@@ -84,8 +84,9 @@ void RankingWatch::readNow() {
         scheduleRead(lockRetry);
         return;
     }
-    std::optional<std::string> bytes = readRankingBytes();
+    const int fd = openRankingFile();
     lock.release();
+    std::optional<std::string> bytes = readRankingBytes(fd);
     if (bytes == lastBytes_) return;
     lastBytes_ = std::move(bytes);
     rows_ = lastBytes_ ? parseRanking(*lastBytes_) : std::vector<RankingRow>{};

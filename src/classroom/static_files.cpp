@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "classroom/gzip_text.h"
+#include "classroom/regular_file.h"
 
 namespace pekemaru::classroom {
 
@@ -75,15 +76,7 @@ std::string contentTypeOf(std::string_view name) {
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::size_t limit) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error || size > limit) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || bytes.size() > limit) return std::nullopt;
-    return bytes;
+    return readRegularFile(file.string(), limit, true);
 }
 
 std::map<std::string, StaticFile, std::less<>> loadStaticFiles(const std::filesystem::path& folder,

@@ -1,8 +1,10 @@
 """A lesson in real browsers: Debian's headless Chromium as the teacher's view and three
-students' pages, against the stand-in game. The students join by name (one composed
-through the input method, one refused first with its reason), the lobby shows them, the
-teacher starts the round, the answers show in the standings and per question, the round
-ends on the podium and its CSV comes down and lies in the folder."""
+students' pages, against the stand-in game (the server alone, fast) and against the real
+game. The students join by name (one composed through the input method, one refused first
+with its reason), the lobby shows them, the teacher starts the round, the answers show in
+the standings and per question, the round ends on the podium and its CSV comes down and
+lies in the folder. With the real game all three see the same first question, and its name
+prompt stands with the name each joined with, which the student may still edit."""
 
 import base64
 import glob
@@ -14,14 +16,17 @@ import time
 import unittest
 import urllib.request
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from browser_test import chromium
+from browser_test import BrowserPlayer, chromium
 from classroom_support import BOUND, FAKE_NAME, FAKE_ROUND, TOKEN, Server, protocol
+from scripted_player import write_question_set
 
 SERVER = os.environ["CLASSROOM_SERVER"]
 FAKE = os.environ["CLASSROOM_FAKE_GAME"]
+GAME = os.environ["CLASSROOM_GAME"]
 
 # What the page's socket received, from Chromium's own log of WebSocket frames.
 FRAMES = {"enableNetwork": True, "enablePage": False}
@@ -97,7 +102,9 @@ class LessonInTheBrowser(unittest.TestCase):
         wait_for(lambda: reason.text, "the name checked")
         return reason.text
 
-    def test_a_lesson_from_the_join_to_the_results(self):
+    def open_lesson(self):
+        """The projector's view, then the teacher's with a round open, and three students
+        joined: the teacher's driver and the students' drivers by name."""
         teacher = self.browser()
         # The projector's view, without the token, shows the code and no control.
         teacher.get(self.server.base + "/teacher")
@@ -136,7 +143,44 @@ class LessonInTheBrowser(unittest.TestCase):
                              for d in students.values()), "every page connected")
         wait_for(lambda: all(s["screen"] == 2 for s in self.lesson_state()["students"]),
                  "every game on its title")
+        return teacher, students
+
+    def table(self, teacher, selector):
+        # Read in one script: the view replaces its rows as the state comes.
+        return teacher.execute_script(
+            "return Array.from(document.querySelectorAll(arguments[0]), (row) =>"
+            " Array.from(row.cells, (cell) => cell.textContent))", selector)
+
+    def end_and_fetch_results(self, teacher, names):
+        """The round ended: the podium with every name, and the CSV as it came down, after
+        checking it is the file kept in the folder."""
+        teacher.find_element(By.ID, "do-end").click()
+        wait_for(lambda: teacher.find_element(By.ID, "podium-section").is_displayed(), "podium")
+        podium = [e.text for e in teacher.find_elements(By.CSS_SELECTOR, "#podium .name")]
+        self.assertEqual(sorted(podium), sorted(names))
+        wait_for(lambda: "ROUND-" in teacher.find_element(By.ID, "saved").text, "kept")
+        csv = bytes(teacher.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            fetch('/teacher/results.csv').then((r) => r.arrayBuffer())
+              .then((b) => done(Array.from(new Uint8Array(b))));"""))
+        self.assertTrue(csv.startswith(b"\xef\xbb\xbf"))
+        kept = glob.glob(os.path.join(self.server.folder, "ROUND-*.CSV"))
+        self.assertEqual(len(kept), 1)
+        with open(kept[0], "rb") as f:
+            self.assertEqual(f.read(), csv)
+        return {line.split(",")[0].strip('"'): [f.strip('"') for f in line.split(",")]
+                for line in csv[3:].decode().split("\r\n")[1:] if line}
+
+    def test_a_lesson_from_the_join_to_the_results(self):
+        teacher, students = self.open_lesson()
+        # A key before Start is held back, and the page says the round has not started.
+        early = students["Ken"]
+        early.find_element(By.ID, "screen").send_keys("k")
+        waits = lambda: early.find_element(By.ID, "round-waits")
+        wait_for(lambda: waits().is_displayed() and "まだ始まっていません" in waits().text,
+                 "the notice that the round waits")
         teacher.find_element(By.ID, "do-start").click()
+        wait_for(lambda: not waits().is_displayed(), "the notice gone with the start")
         rounds = [wait_for(lambda d=d: [f for f in self.frames(d) if f[0] == FAKE_ROUND],
                            "the round's start") for d in students.values()]
         self.assertEqual(len({r[0] for r in rounds}), 1)  # one draw for every game
@@ -145,10 +189,7 @@ class LessonInTheBrowser(unittest.TestCase):
             canvas = driver.find_element(By.ID, "screen")
             for _ in range(15):
                 canvas.send_keys(str(k + 1))
-        # Read in one script: the view replaces its rows as the state comes.
-        table = lambda selector: teacher.execute_script(
-            "return Array.from(document.querySelectorAll(arguments[0]), (row) =>"
-            " Array.from(row.cells, (cell) => cell.textContent))", selector)
+        table = lambda selector: self.table(teacher, selector)
         standings = lambda: {row[1]: row[2] for row in table("#standings tbody tr")}
         wait_for(lambda: set(standings().values()) == {"終了"}, "every student done")
         questions = wait_for(lambda: table("#questions tbody tr")
@@ -165,23 +206,80 @@ class LessonInTheBrowser(unittest.TestCase):
             wait_for(lambda: any(f == bytes([FAKE_NAME]) + b"name " + name.encode() for f in self.frames(driver)),
                      f"the game got the name {name}")
 
-        teacher.find_element(By.ID, "do-end").click()
-        wait_for(lambda: teacher.find_element(By.ID, "podium-section").is_displayed(), "podium")
-        podium = [e.text for e in teacher.find_elements(By.CSS_SELECTOR, "#podium .name")]
-        self.assertEqual(sorted(podium), sorted(students))
-        wait_for(lambda: "ROUND-" in teacher.find_element(By.ID, "saved").text, "kept")
-        csv = bytes(teacher.execute_async_script("""
-            const done = arguments[arguments.length - 1];
-            fetch('/teacher/results.csv').then((r) => r.arrayBuffer())
-              .then((b) => done(Array.from(new Uint8Array(b))));"""))
-        self.assertTrue(csv.startswith(b"\xef\xbb\xbf"))
-        text = csv[3:].decode()
+        rows = self.end_and_fetch_results(teacher, students)
         for k, name in enumerate(students):
-            row = next(line for line in text.split("\r\n") if line.startswith(f'"{name}"'))
-            self.assertEqual(row.split(",")[1:31:2], [f'"{k + 1}"'] * 15)
-        kept = glob.glob(os.path.join(self.server.folder, "ROUND-*.CSV"))
-        with open(kept[0], "rb") as f:
-            self.assertEqual(f.read(), csv)
+            self.assertEqual(rows[name][1:31:2], [f"{k + 1}"] * 15)
+
+
+class RealLessonInTheBrowser(LessonInTheBrowser):
+    """The same lesson with the real game behind every student's page."""
+
+    def setUp(self):
+        folder = tempfile.mkdtemp(prefix="classroom-lesson-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        write_question_set(folder)
+        self.server = Server(SERVER, GAME, folder=folder)
+        self.addCleanup(lambda: self.assertEqual(self.server.stop(), 0, "the server's end"))
+
+    def test_a_lesson_from_the_join_to_the_results(self):
+        teacher, students = self.open_lesson()
+        players = {name: BrowserPlayer(driver, lambda text, d=driver:
+                                       ActionChains(d).send_keys(text).perform(), None)
+                   for name, driver in students.items()}
+        teacher.find_element(By.ID, "do-start").click()
+        # One draw: the three pages show the same first question and the same choices.
+        asked = [player.question(1)["rows"] for player in players.values()]
+        for rows in asked[1:]:
+            self.assertEqual([rows[r] for r in (7, 12, 14, 16, 18, 20)],
+                             [asked[0][r] for r in (7, 12, 14, 16, 18, 20)])
+        # はなこ answers every question right, Ken all but the first five, Mia all but the
+        # first ten.
+        given = {name: [] for name in players}
+        for n in range(1, 16):
+            for k, (name, player) in enumerate(players.items()):
+                screen = player.question(n)
+                right = player.answer(screen)
+                key = right if n > 5 * k else ("1" if right != "1" else "2")
+                given[name].append(key)
+                player.press(key)
+        standings = lambda: {row[1]: row for row in self.table(teacher, "#standings tbody tr")}
+        questions = wait_for(
+            lambda: (lambda rows: rows if len(rows) == 15 and
+                     all(sum(map(int, r[3:8])) == 3 for r in rows) else None)(
+                self.table(teacher, "#questions tbody tr")), "every answer counted")
+        for number, cells in enumerate(questions, 1):
+            picks = [str(sum(given[name][number - 1] == str(c) for name in players))
+                     for c in range(1, 6)]
+            self.assertEqual(cells[3:8], picks, number)
+        # The bonus, the results and the name prompt with the name offered.
+        scores = {}
+        for name, player in players.items():
+            player.wait_for(lambda s: "ボーナスゲーム" in s["rows"][0], "bonus")
+            player.press(" ")
+            results = player.wait_for(lambda s: "正解率は" in s["rows"][8] and
+                                      s["rows"][14].strip(), "results",
+                                      resend=lambda p=player: p.press(" "))
+            scores[name] = int(results["rows"][12][24:].split()[-1])
+            player.press("k")
+            player.wait_for(lambda s, n=name: s["lineInput"] and
+                            any("YOUR NAME=?" in r and r.rstrip().endswith(n) for r in s["rows"]),
+                            f"the name prompt with {name}", resend=lambda p=player: p.press("k"))
+            field = students[name].find_element(By.ID, "line")
+            if name == "Ken":
+                field.send_keys(Keys.BACKSPACE, "nta")  # still the student's to edit
+            field.send_keys(Keys.ENTER)
+            player.wait_for(lambda s: s["rows"][0].strip() == "ランキング" and
+                            s["rows"][10].strip(), "ranking")
+        wait_for(lambda: {n: row[2] for n, row in standings().items()} ==
+                 {name: "終了" for name in players}, "every student done")
+        with open(os.path.join(self.server.folder, "RANK.DAT"), "rb") as f:
+            ranking = f.read().decode("cp932").split("\r\n")
+        for name, typed in [("はなこ", "はなこ"), ("Ken", "Kenta"), ("Mia", "Mia")]:
+            self.assertEqual(int(ranking[ranking.index(typed) + 1]), scores[name], typed)
+        rows = self.end_and_fetch_results(teacher, students)
+        for name in players:
+            self.assertEqual(rows[name][1:31:2], given[name])
+            self.assertEqual(rows[name][34], str(scores[name]))
 
 
 if __name__ == "__main__":

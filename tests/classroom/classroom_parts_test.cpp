@@ -11,6 +11,8 @@
 #include "classroom/qr_code.h"
 #include "classroom/ranking_file.h"
 #include "classroom/secrets.h"
+#include "classroom/served_names.h"
+#include "classroom/stall_watch.h"
 #include "classroom/static_files.h"
 #include "classroom/static_response.h"
 #include "classroom/versioned_page.h"
@@ -91,6 +93,10 @@ TEST(ClassroomOptions, ReadsTheCommandLine) {
         {{"--listen", "host:99999", "room"}, "", 0, true},
         {{"--max-games", "0", "room"}, "", 0, true},
         {{"--per-address", "x", "room"}, "", 0, true},
+        {{"--public-url", "https://quiz.example", "room"}, "::", 8080, false},
+        {{"--public-url", "https://quiz.example/quiz/", "room"}, "", 0, true},
+        {{"--public-url", "ftp://quiz.example/", "room"}, "", 0, true},
+        {{"--connections-per-address", "0", "room"}, "", 0, true},
         {{"--user", "nobody", "--allow-root", "room"}, "", 0, true},
         {{}, "", 0, true},
         {{"a", "b"}, "", 0, true},
@@ -105,6 +111,67 @@ TEST(ClassroomOptions, ReadsTheCommandLine) {
         EXPECT_EQ(options.listenPort, c.port);
         EXPECT_EQ(options.folder, c.arguments.back());
     }
+}
+
+TEST(ServedNames, TakeTheNamesTheyWereGivenOnly) {
+    ServedNames names;
+    names.add(*servedNameOf("http://192.168.1.5:8080/"));
+    names.add(*servedNameOf("http://[fe80::1]:8080/"));
+    names.add(*servedNameOf("https://Quiz.Example/"));
+    struct Case {
+        std::string host;
+        bool allowed;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"192.168.1.5:8080", true},
+             {"192.168.1.5", false},  // port 80, not the server's
+             {"192.168.1.5:80800", false},
+             {"[fe80::1]:8080", true},
+             {"[FE80::1]:8080", true},
+             {"fe80::1:8080", false},
+             {"quiz.example", true},
+             {"QUIZ.example:443", true},
+             {"quiz.example:8080", false},
+             {"quiz.example.evil.example", false},
+             {"quiz.example:", false},
+             {"", false},
+             {"quiz.example\r\nX: y", false},
+         }) {
+        EXPECT_EQ(names.hostAllowed(c.host), c.allowed) << c.host;
+    }
+    for (const Case& c : std::vector<Case>{
+             {"http://192.168.1.5:8080", true},
+             {"https://192.168.1.5:8080", false},
+             {"http://quiz.example", false},
+             {"https://quiz.example", true},
+             {"https://quiz.example:443", true},
+             {"https://quiz.example/", false},
+             {"null", false},
+             {"", false},
+         }) {
+        EXPECT_EQ(names.originAllowed(c.host, "quiz.example"), c.allowed) << c.host;
+    }
+}
+
+TEST(StallWatch, ReadsTheHoldersOfLocksAndWhetherAProcessIsStopped) {
+    const std::vector<HeldLock> locks = parseHeldLocks(
+        "1: FLOCK  ADVISORY  WRITE 1234 08:02:131090 0 EOF\n"
+        "1: -> FLOCK  ADVISORY  WRITE 1235 08:02:131090 0 EOF\n"
+        "2: OFDLCK ADVISORY  READ  -1 00:06:9 0 EOF\n"
+        "3: POSIX  ADVISORY  WRITE 77 fd:1a:42 0 EOF\n"
+        "garbage\n");
+    ASSERT_EQ(locks.size(), 2u);  // the waiter and the lock of no process are no holders
+    EXPECT_EQ(locks[0].pid, 1234);
+    EXPECT_EQ(locks[0].major, 8u);
+    EXPECT_EQ(locks[0].minor, 2u);
+    EXPECT_EQ(locks[0].inode, 131090u);
+    EXPECT_EQ(locks[1].pid, 77);
+    EXPECT_EQ(locks[1].major, 0xfdu);
+    EXPECT_EQ(locks[1].minor, 0x1au);
+    EXPECT_TRUE(statSaysStopped("12 (pekemaru) T 1 2 3"));
+    EXPECT_TRUE(statSaysStopped("12 (a) R (b)) t 1"));
+    EXPECT_FALSE(statSaysStopped("12 (T) S 1 2 3"));
+    EXPECT_FALSE(statSaysStopped("12 (x"));
 }
 
 using StaticFiles = testing::InTemporaryDirectory;

@@ -4,6 +4,7 @@ own play folder, WebSocket clients that speak the carrier, and bounded waits."""
 import asyncio
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -66,7 +67,8 @@ def unreachable_by_others(path):
 class Server:
     """pekemaru-classroom on 127.0.0.1 and a port of the kernel's choosing."""
 
-    def __init__(self, server, game=None, args=(), folder=None, user_args=None):
+    def __init__(self, server, game=None, args=(), folder=None, user_args=None,
+                 open_files=None):
         self.folder = folder or tempfile.mkdtemp(prefix="classroom-")
         self.own_folder = folder is None
         command = [server, "--listen", "127.0.0.1:0"]
@@ -77,8 +79,11 @@ class Server:
         if game:
             command += ["--game", game]
         command += list(args) + [self.folder]
-        self.process = subprocess.Popen(command, stdout=subprocess.PIPE,
-                                        stderr=None, text=True)
+        def limit():
+            # The descriptors the server may have, as a machine with a small limit gives.
+            resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=None, text=True,
+                                        preexec_fn=limit if open_files else None)
         self.output = []
         self.port = None
         self.teacher_token = None

@@ -5,7 +5,9 @@
 //   start:            Screen "ready PID UID FOLDER"
 //   input messages:   echoed as 0x1E + the message; the texts below do more:
 //                     "exit" ends it, "crash" aborts it, "big" sends a message of the
-//                     largest size, "spam N" sends N messages of type 0x1A
+//                     largest size, "spam N" sends N messages of type 0x1A, "stop"
+//                     stops it (SIGSTOP), "lock" takes the play folder's lock and keeps
+//                     it, "deaf" reads nothing more
 //   page messages:    0x1C + the message
 //   Resend:           answered 0x1D "redraw"
 //   PageGone:         answered 0x1B "page gone"
@@ -16,6 +18,9 @@
 // (its draw from its process id), keys 1..5 answer its 15 questions (the right choice and
 // the texts follow from the draw), then the bonus, the results, the name prompt (a line
 // ended by Enter, answered 0x18 "name NAME"), the ranking and the credits, and the title.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -210,6 +215,12 @@ int main(int argc, char** argv) {
         if (type >= web::firstInputType && type <= web::lastInputType) {
             if (text == "exit") return 0;
             if (text == "crash") std::abort();
+            if (text == "stop") ::raise(SIGSTOP);
+            if (text == "lock") ::flock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY), LOCK_EX);
+            if (text == "deaf") {
+                for (;;)
+                    ::pause();
+            }
             if (text == "big") {
                 say(largest, std::string(web::maxMessageBytes - 1, 'b'));
             } else if (text.rfind("spam ", 0) == 0) {

@@ -147,6 +147,36 @@ TEST(Lesson, ARoundCountsOnlyTheGameItStarted) {
     EXPECT_EQ(s.answers[1].given, 3);
 }
 
+TEST(Lesson, AStudentsNewGameInARoundGetsTheRoundsDrawAgain) {
+    Lesson lesson;
+    const int id = *lesson.addStudent("はなこ", "t");
+    lesson.bindGame(id, 7);
+    lesson.openRound();
+    lesson.startRound("2027-01-03 10:00:00");
+    lesson.progress(7, *readProgress(progressMessage(2, 0, 0, 0, 0, 0, 0)), "t0");
+    lesson.roundStartSent(id, "t0");
+    lesson.progress(7, *readProgress(progressMessage(3, 1, 0, 0, 4, 0, 0, 0, {"q"})), "t1");
+    lesson.progress(7, *readProgress(progressMessage(4, 1, 4, 1, 4, 1, 10)), "t1");
+    // The game ends half played; the page comes back with a new game.
+    lesson.bindGame(id, 8);
+    const Student& s = *lesson.student(id);
+    EXPECT_TRUE(lesson.withholds(&s, GameScreen::Title));
+    const auto effect =
+        lesson.progress(8, *readProgress(progressMessage(2, 0, 0, 0, 0, 0, 0)), "t2");
+    EXPECT_TRUE(effect.sendRoundStart);
+    lesson.roundStartSent(id, "t2");
+    EXPECT_EQ(s.correct, 0);
+    EXPECT_EQ(s.answers[1].given, 0);
+    EXPECT_EQ(s.startTime, "t2");
+    // A student who finished the round plays on freely: nothing more is counted.
+    lesson.progress(8, *readProgress(progressMessage(6, 15, 0, 0, 0, 9, 90, 360)), "t3");
+    lesson.bindGame(id, 9);
+    EXPECT_FALSE(lesson.withholds(&s, GameScreen::Title));
+    EXPECT_FALSE(lesson.progress(9, *readProgress(progressMessage(2, 0, 0, 0, 0, 0, 0)), "t4")
+                     .sendRoundStart);
+    EXPECT_EQ(s.finalScore, 360);
+}
+
 TEST(Lesson, KeepsAtMostItsBoundOfStudents) {
     Lesson lesson;
     for (std::size_t k = 0; k < Lesson::maxStudents; ++k)

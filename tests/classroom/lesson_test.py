@@ -19,6 +19,7 @@ SERVER = os.environ["CLASSROOM_SERVER"]
 FAKE = os.environ["CLASSROOM_FAKE_GAME"]
 ROUND_ECHO = FAKE_ROUND
 NAME_OFFER = protocol.NAME_OFFER
+ROUND_WAITS = protocol.ROUND_WAITS
 
 
 def join(server, name, code=None, language=None):
@@ -81,12 +82,14 @@ class Student:
         self.seen = []
 
     @classmethod
-    async def join(cls, server, name):
+    async def join(cls, server, name, language=None):
         answer = join(server, name)
         assert answer["ok"], answer
         url = f"ws://127.0.0.1:{server.port}/ws?join={answer['ticket']}"
+        headers = {"Accept-Language": language} if language else None
         socket = await websockets.connect(url, origin=server.base, max_size=None,
-                                          open_timeout=BOUND, close_timeout=BOUND)
+                                          open_timeout=BOUND, close_timeout=BOUND,
+                                          extra_headers=headers)
         student = cls(Page(socket), name)
         first = await student.receive()
         assert first[0] == TOKEN, first
@@ -244,18 +247,28 @@ class Round(unittest.TestCase):
                 await teacher.do("round")
                 await teacher.until(lambda l: l["phase"] == "lobby", "lobby")
                 names = ["はなこ", "たろう", "Ken"]
-                students = [await Student.join(server, name) for name in names]
+                students = [await Student.join(server, name, "en-US,en;q=0.9" if name == "Ken"
+                                               else None) for name in names]
                 lesson = await teacher.until(
                     lambda l: [s["name"] for s in l["students"]] == names and
                     all(s["screen"] == 2 for s in l["students"]), "the lobby shows all three")
-                # Keys on the title wait for Start: none reaches a game.
+                # Keys on the title wait for Start: none reaches a game, and the page is
+                # told once, in its language, that the round has not started.
                 for student in students:
-                    await student.page.send(0x40, "k")
+                    for _ in range(3):
+                        await student.page.send(0x40, "k")
+                for student in students:
+                    told = await student.until(ROUND_WAITS)
+                    self.assertIn("has not started" if student.name == "Ken"
+                                  else "まだ始まっていません", told[1:].decode())
                 await teacher.do("start")
                 clocks = set()
                 for student in students:
                     message = await student.until(ROUND_ECHO)
                     clocks.add(message[1:].decode())
+                    # The notice went away with the round's start, and was told only once.
+                    waits = [m[1:] for m in student.seen if m[0] == ROUND_WAITS]
+                    self.assertEqual(waits[1:], [b""], student.name)
                 self.assertEqual(len(clocks), 1)
                 state, clock = re.fullmatch(r"round (\d+) (\d\d:\d\d:\d\d)", clocks.pop()).groups()
                 self.assertEqual(state, "204")

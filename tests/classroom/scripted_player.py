@@ -140,6 +140,12 @@ class Game:
         self.placed = False
         self.ranking_rows = None
         self.on_key = on_key  # called with the time a key was sent, for measurements
+        # What the player saw and did: each question as its screen showed it (the text and
+        # choices 1 to 5), the key given and whether it was the right one, and the names
+        # the server offered for the name prompt.
+        self.questions = []
+        self.given = []
+        self.offers = []
         steps = [("title", title, self.press(" "))]
         for n in range(1, 16):
             steps.append((f"question {n}", question(n), self.answer(n)))
@@ -162,7 +168,11 @@ class Game:
     def answer(self, n):
         async def action(s):
             right = answer_of(s)
-            await self.key(right if n not in self.wrong else ("1" if right != "1" else "2"))
+            key = right if n not in self.wrong else ("1" if right != "1" else "2")
+            self.questions.append((s.text(7, 20),) +
+                                  tuple(s.text(r, 25) for r in (12, 14, 16, 18, 20)))
+            self.given.append((int(key), key == right))
+            await self.key(key)
         return action
 
     async def read_results(self, s):
@@ -198,6 +208,8 @@ class Game:
                 continue
             if isinstance(message, str) or message[0] in (NOTICE, GAME_ENDED):
                 raise AssertionError(f"{self.name}: the game ended before {label}")
+            if message[0] == protocol.NAME_OFFER:
+                self.offers.append(message[1:].decode())
             self.screen.apply(message)
             if condition(self.screen):
                 last_action = action if label in ("title", "bonus", "results") else None

@@ -2,17 +2,20 @@
 its limits and refusals, the fixed set of paths, the teacher's view and the end."""
 
 import asyncio
+import fcntl
 import gzip
 import http.client
 import io
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -50,6 +53,37 @@ def raw_request(server, request_bytes):
                 break
             answer += chunk
         return answer.split(b"\r\n", 1)[0].decode()
+
+
+def upgrade_request(server, path, host=None, origin=None):
+    """A WebSocket handshake as a browser sends it, for a socket that then reads nothing."""
+    host = host or f"127.0.0.1:{server.port}"
+    origin = origin or f"http://{host}"
+    return (f"GET {path} HTTP/1.1\r\nHost: {host}\r\nUpgrade: websocket\r\n"
+            "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+            f"Sec-WebSocket-Version: 13\r\nOrigin: {origin}\r\n\r\n").encode()
+
+
+def server_sockets(server):
+    """How many sockets the server's process has open."""
+    folder = f"/proc/{server.process.pid}/fd"
+    count = 0
+    for name in os.listdir(folder):
+        try:
+            count += os.readlink(os.path.join(folder, name)).startswith("socket:")
+        except FileNotFoundError:
+            pass
+    return count
+
+
+def write_ranking(folder, names):
+    """RANK.DAT replaced as a game replaces it, with these (name, score) rows."""
+    lines = b"".join(name.encode("cp932") + b"\r\n " + str(score).encode() + b" \r\n"
+                     for name, score in names)
+    temporary = os.path.join(folder, "RANK.TMP")
+    with open(temporary, "wb") as f:
+        f.write(lines + b"\x1a")
+    os.rename(temporary, os.path.join(folder, "RANK.DAT"))
 
 
 def teacher_state(server, headers=None, path=None):
@@ -300,6 +334,7 @@ class Limits(unittest.TestCase):
                 self.assertLess(len(echoes), 5000)
                 self.assertEqual(seen[-1][0], NOTICE)
                 self.assertEqual(await echo(other, "calm"), "calm")
+        run(body())
 
     def test_keys_over_the_rate_are_dropped_and_counted(self):
         async def body():
@@ -350,8 +385,11 @@ class Limits(unittest.TestCase):
         run(body())
 
     def test_five_hundred_connections_at_once(self):
+        # All from one address, as a school behind one NAT address: the room's own limit
+        # is what refuses them here, with its notice.
         async def body():
-            with Server(SERVER, FAKE, ["--max-games", "8"]) as server:
+            with Server(SERVER, FAKE, ["--max-games", "8",
+                                       "--connections-per-address", "600"]) as server:
                 async def one():
                     try:
                         page = await Page.open(server, read_token=False)
@@ -384,6 +422,210 @@ class Limits(unittest.TestCase):
         run(body())
 
 
+class Hostile(unittest.TestCase):
+    """One client, one address, trying to keep the room's students out."""
+
+    def test_games_left_behind_give_their_places_to_students(self):
+        async def body():
+            for attack in ["closed at once", "upgraded and never read"]:
+                with self.subTest(attack=attack), \
+                        Server(SERVER, FAKE, ["--max-games", "4"]) as server:
+                    held = []
+                    if attack == "closed at once":
+                        for _ in range(4):
+                            page = await open_game(server)
+                            await page.close()
+                        await eventually(lambda: teacher_state(server)["held"] == 4, "held")
+                    else:
+                        for _ in range(4):
+                            s = socket.create_connection(("127.0.0.1", server.port), BOUND)
+                            s.sendall(upgrade_request(server, "/ws"))
+                            held.append(s)
+                        await eventually(lambda: teacher_state(server)["playing"] == 4, "opened")
+                        time.sleep(2.2)  # past the grace a page has to answer the first ping
+                    students = [await open_game(server) for _ in range(4)]
+                    for student in students:
+                        self.assertEqual(await echo(student, "in"), "in")
+                    # The students' own games are kept: a fifth finds the room full.
+                    refused = await Page.open(server, read_token=False)
+                    self.assertEqual((await refused.until_closed())[0][0], NOTICE)
+                    for s in held:
+                        s.close()
+        run(body())
+
+    def test_connections_from_one_address_are_bounded_idle_ones_first(self):
+        async def body():
+            # (server arguments, descriptor limit, connections held and how, the most
+            # connections the server may then keep: 4 for every game of --max-games from
+            # one address, 64 at least; what the descriptors leave beside the games in all)
+            for args, files, idle, how, most in [
+                    (["--max-games", "4"], None, 100, "connected", 64),
+                    (["--max-games", "30"], None, 200, "connected", 120),
+                    ([], 400, 300, "connected", 400 - 64 - 2 * 60),
+                    (["--connections-per-address", "4"], None, 4, "upgraded, never read", 4),
+                    (["--connections-per-address", "3"], None, 0, "", 3)]:
+                with self.subTest(args=args, files=files, how=how), \
+                        Server(SERVER, FAKE, args, open_files=files) as server:
+                    before = server_sockets(server)  # the listening socket
+                    held = [socket.create_connection(("127.0.0.1", server.port), BOUND)
+                            for _ in range(idle)]
+                    if how != "connected":
+                        for s in held:
+                            s.sendall(upgrade_request(server, "/ws"))
+                        await eventually(lambda: teacher_state(server)["running"] == idle,
+                                         "games opened")
+                    # Opened after the idle ones: the server has seen them all by then.
+                    pages = [await open_game(server) for _ in range(3 if not idle else 1)]
+                    pid = server.process.pid
+                    with open(f"/proc/{pid}/task/{pid}/children") as f:
+                        games = len(f.read().split())  # each has a socket of its game's
+                    self.assertLessEqual(server_sockets(server) - before - games, most)
+                    if not idle:
+                        # Every connection of the address is a game at work: none is taken
+                        # from them, the new one is refused.
+                        with self.assertRaises((OSError, websockets.InvalidHandshake,
+                                                asyncio.TimeoutError)):
+                            await asyncio.wait_for(Page.open(server), 2)
+                    for page in pages:
+                        self.assertEqual(await echo(page, "mine"), "mine")
+                    for s in held:
+                        s.close()
+        run(body())
+
+    def test_a_request_under_another_name_is_refused(self):
+        # A page of another site whose name was rebound to this machine's address asks with
+        # its own name as Host and Origin.
+        with Server(SERVER, FAKE, ["--public-url", "https://quiz.example/"]) as server:
+            port = server.port
+            here = f"127.0.0.1:{port}"
+            cases = [
+                ("/", here, None, 200),
+                ("/", f"localhost:{port}", None, 200),
+                ("/", "quiz.example", None, 200),
+                ("/", f"evil.example:{port}", None, 403),
+                ("/", f"127.0.0.1:{port + 1}", None, 200),  # a local forward
+                ("/", "quiz.example:8443", None, 403),
+                ("/", "", None, 403),
+                ("/teacher/state", f"evil.example:{port}", None, 403),
+                ("/teacher", f"evil.example:{port}", None, 403),
+                ("/ws", f"evil.example:{port}", f"http://evil.example:{port}", 403),
+                ("/teacher/ws", f"evil.example:{port}", f"http://evil.example:{port}", 403),
+                ("/ws", here, f"http://evil.example:{port}", 403),
+                ("/ws", here, "null", 403),
+                ("/ws", "quiz.example", "http://quiz.example", 403),
+                ("/ws", "quiz.example", "https://quiz.example", 101),
+                ("/ws", here, f"http://{here}", 101),
+                ("/teacher/ws", f"localhost:{port}", f"http://localhost:{port}", 101),
+                ("/ws", f"localhost:{port + 1}", f"http://localhost:{port + 1}", 101),
+                ("/ws", f"localhost:{port + 1}", f"http://localhost:{port + 2}", 403),
+            ]
+            for path, host, origin, status in cases:
+                with self.subTest(path=path, host=host, origin=origin):
+                    if path.endswith("ws"):
+                        request = upgrade_request(server, path, host, origin)
+                    else:
+                        request = f"GET {path} HTTP/1.1\r\nHost: {host}\r\n\r\n".encode()
+                    self.assertIn(f" {status} ", raw_request(server, request))
+            self.assertEqual(teacher_state(server, path="/teacher/state")["join"],
+                             ["https://quiz.example/"])
+
+    def test_files_in_the_folder_that_are_not_plain_are_never_read(self):
+        async def body():
+            # The name planted in the play folder, what it is, and the path that reads it.
+            for name, kind, path in [("RANK.DAT", "fifo", "/teacher/state"),
+                                     ("RANK.DAT", "link to /dev/zero", "/teacher/state"),
+                                     ("RANK.DAT", "link to a ranking", "/teacher/state"),
+                                     ("RANK.DAT", "too large", "/teacher/state"),
+                                     ("O.WAV", "fifo", "/sound/o.wav"),
+                                     ("O.WAV", "link to /dev/zero", "/sound/o.wav")]:
+                with self.subTest(name=name, kind=kind), Server(SERVER, FAKE) as server:
+                    planted = os.path.join(server.folder, name)
+                    ranking = b"secret\r\n 1 \r\n" * 10 + b"\x1a"
+                    if kind == "fifo":
+                        os.mkfifo(planted)
+                    elif kind == "link to /dev/zero":
+                        os.symlink("/dev/zero", planted)
+                    elif kind == "link to a ranking":
+                        elsewhere = os.path.join(server.folder, "ELSEWHERE")
+                        with open(elsewhere, "wb") as f:
+                            f.write(ranking)
+                        os.symlink(elsewhere, planted)
+                    else:
+                        with open(planted, "wb") as f:
+                            f.write(ranking * 1000)
+                    time.sleep(0.1)  # the server sees it change and looks
+                    response, body = get(server, path)
+                    self.assertEqual(response.status, 200 if path == "/teacher/state" else 404)
+                    if path == "/teacher/state":
+                        self.assertEqual(json.loads(body)["ranking"], [])
+                    self.assertEqual(await echo(await open_game(server), "served"), "served")
+        run(body())
+
+
+class Stalls(unittest.TestCase):
+    """What does not read or does not move: cut or ended, without holding the others."""
+
+    def test_a_teacher_feed_that_reads_nothing_is_cut(self):
+        def answer_the_ping(deaf):
+            seen = b""
+            while b"\x89\x00" not in seen:  # the server's first ping, empty
+                seen += deaf.recv(4096)
+            deaf.sendall(b"\x8a\x80" + os.urandom(4))  # a pong, masked as a client's are
+
+        async def body():
+            for reader in ["never answers", "answers the first ping, then reads nothing"]:
+                with self.subTest(reader=reader), Server(SERVER, FAKE) as server:
+                    deaf = socket.socket()
+                    deaf.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                    deaf.settimeout(BOUND)
+                    deaf.connect(("127.0.0.1", server.port))
+                    deaf.sendall(upgrade_request(server, "/teacher/ws"))
+                    if reader != "never answers":
+                        answer_the_ping(deaf)
+                    url = f"ws://127.0.0.1:{server.port}/teacher/ws"
+                    async with websockets.connect(url, origin=server.base, open_timeout=BOUND,
+                                                  max_size=None) as teacher:
+                        for k in range(100):
+                            # Ten long names, another ranking every time: each is pushed.
+                            write_ranking(server.folder, [(f"{k:05d}" + "N" * 6000, 1)] * 10)
+                            await asyncio.sleep(0.06)
+                        # The feed that reads keeps up and sees the last ranking.
+                        while True:
+                            state = json.loads(await asyncio.wait_for(teacher.recv(), BOUND))
+                            if (state["ranking"] and
+                                    state["ranking"][0]["name"].startswith("00099")):
+                                break
+                    # The other is cut (seen without reading, which would let it catch up).
+                    watch = select.poll()
+                    watch.register(deaf, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
+                    ended = bool(await asyncio.to_thread(watch.poll, 2 * BOUND * 1000))
+                    deaf.close()
+                    self.assertTrue(ended)
+        run(body())
+
+    def test_a_game_that_stalls_is_ended_and_the_room_goes_on(self):
+        async def body():
+            with Server(SERVER, FAKE) as server:
+                other = await open_game(server)
+                for how in ["stop", "lock", "deaf"]:
+                    with self.subTest(how=how):
+                        page = await open_game(server)
+                        pid = game_pid(page)
+                        await page.send(protocol.CHARACTERS, how)
+                        if how == "deaf":
+                            await page.send(protocol.CHARACTERS, "unread")
+                        seen = await page.until_closed()
+                        self.assertEqual(seen[-1][0], NOTICE)
+                        await eventually(lambda: not process_exists(pid), "ended")
+                        lock = os.open(server.folder, os.O_RDONLY)
+                        try:
+                            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)  # free again
+                        finally:
+                            os.close(lock)
+                        self.assertEqual(await echo(other, "on"), "on")
+        run(body())
+
+
 class Paths(unittest.TestCase):
     def test_only_the_fixed_paths_are_served(self):
         with Server(SERVER, FAKE) as server:
@@ -408,10 +650,11 @@ class Paths(unittest.TestCase):
             self.assertEqual(get(server, "/", method="POST")[0].status, 405)
             self.assertEqual(get(server, "/", method="HEAD")[0].status, 200)
             # Requests no client library would send.
-            self.assertIn(" 400 ", raw_request(server, b"GET / HTTP/1.1\r\nHost: x\r\nX: " +
+            host = f"Host: 127.0.0.1:{server.port}\r\n".encode()
+            self.assertIn(" 400 ", raw_request(server, b"GET / HTTP/1.1\r\n" + host + b"X: " +
                                               b"y" * 10000 + b"\r\n\r\n"))
             self.assertIn(" 400 ", raw_request(server, b"NONSENSE\r\n\r\n"))
-            self.assertIn(" 404 ", raw_request(server, b"GET ../../RANK.DAT HTTP/1.1\r\nHost: x\r\n\r\n"))
+            self.assertIn(" 404 ", raw_request(server, b"GET ../../RANK.DAT HTTP/1.1\r\n" + host + b"\r\n"))
 
     def test_files_are_validated_compressed_and_the_font_kept_for_good(self):
         with Server(SERVER, FAKE) as server:
@@ -501,15 +744,25 @@ class Teacher(unittest.TestCase):
                 await page.close()
         run(body())
 
-    def test_the_ranking_and_the_games_are_pushed_as_they_change(self):
-        def write_ranking(folder, names):
-            lines = b"".join(name.encode("cp932") + b"\r\n " + str(score).encode() + b" \r\n"
-                             for name, score in names)
-            temporary = os.path.join(folder, "RANK.TMP")
-            with open(temporary, "wb") as f:
-                f.write(lines + b"\x1a")
-            os.rename(temporary, os.path.join(folder, "RANK.DAT"))
+    def test_behind_an_https_proxy_the_token_is_taken_over_tls_only(self):
+        with Server(SERVER, FAKE, ["--teacher-token", "s3cret",
+                                   "--public-url", "https://quiz.example/"]) as server:
+            # (Host, status, what the answer says: where to go; the cookie only over TLS)
+            for host, status, said in [
+                    (f"127.0.0.1:{server.port}", 403, b"https://quiz.example/teacher"),
+                    ("quiz.example:80", 403, b"not served under that name"),
+                    ("quiz.example", 200, b"HttpOnly; SameSite=Strict; Secure")]:
+                with self.subTest(host=host):
+                    with socket.create_connection(("127.0.0.1", server.port), BOUND) as s:
+                        s.sendall(f"GET /teacher?token=s3cret HTTP/1.1\r\nHost: {host}\r\n"
+                                  "Connection: close\r\n\r\n".encode())
+                        answer = b""
+                        while chunk := s.recv(65536):
+                            answer += chunk
+                    self.assertIn(f" {status} ".encode(), answer.split(b"\r\n")[0])
+                    self.assertIn(said, answer)
 
+    def test_the_ranking_and_the_games_are_pushed_as_they_change(self):
         async def body():
             with Server(SERVER, FAKE) as server:
                 write_ranking(server.folder, [("ぴよたろう", 0)] * 10)
@@ -564,6 +817,74 @@ class Privileges(unittest.TestCase):
         finally:
             shutil.rmtree(folder, ignore_errors=True)
             shutil.rmtree(games, ignore_errors=True)
+
+
+class Refusals(unittest.TestCase):
+    @unittest.skipUnless(os.geteuid() == 0, "needs root, to serve as another user")
+    def test_every_refusal_names_what_says_why_and_what_to_do(self):
+        top = os.path.realpath(tempfile.mkdtemp(prefix="classroom-refusals-"))
+        self.addCleanup(shutil.rmtree, top, ignore_errors=True)
+        os.chmod(top, 0o755)
+        roots = os.path.join(top, "roots")  # root's, others may enter but not write
+        os.mkdir(roots, 0o755)
+        private = os.path.join(top, "private")  # others may not enter
+        os.makedirs(os.path.join(private, "room"))
+        os.chmod(private, 0o700)
+        plain = os.path.join(top, "plain")
+        open(plain, "w").close()
+        taken = socket.socket()
+        taken.bind(("127.0.0.1", 0))
+        taken.listen()
+        self.addCleanup(taken.close)
+        busy = taken.getsockname()[1]
+        missing = os.path.join(top, "missing")
+        inside = os.path.join(private, "room")
+        # (arguments, what the English says, what the Japanese says)
+        cases = [
+            (["--user", "nosuchuser9", roots],
+             "there is no user named nosuchuser9: give --user the name of a user",
+             "ユーザー nosuchuser9 はこの機械にいません。--user には"),
+            (["--user", "root", roots],
+             "the user root is root: give --user a user without root's rights",
+             "ユーザー root は root です。"),
+            (["--user", "nobody", roots],
+             f"user nobody cannot write in {roots} (Permission denied): give the folder to "
+             "nobody, or choose a folder that user can write",
+             f"ユーザー nobody は {roots} に書き込めません（"),
+            (["--user", "nobody", inside],
+             f"user nobody cannot enter {inside} (Permission denied): give the folder to "
+             "nobody, or choose a folder that user can enter",
+             f"ユーザー nobody は {inside} に入れません（"),
+            (["--allow-root", missing],
+             f"{missing} is not a folder to play in (No such file or directory): make the "
+             "folder",
+             f"{missing} は遊ぶフォルダーになりません（"),
+            (["--allow-root", plain],
+             f"{plain} is not a folder to play in (Not a directory)",
+             f"{plain} は遊ぶフォルダーになりません（"),
+            (["--allow-root", "--listen", f"127.0.0.1:{busy}", top],
+             f"cannot listen on 127.0.0.1 port {busy} (Address already in use): another "
+             "program has that port; end it, or choose another port with --listen",
+             f"127.0.0.1 のポート {busy} で待ち受けられません（"),
+            (["--allow-root", "--listen", "192.0.2.1:0", top],
+             "cannot listen on 192.0.2.1 port 0 (Cannot assign requested address): this "
+             "machine has no such address",
+             "192.0.2.1 のポート 0 で待ち受けられません（"),
+        ]
+        for arguments, english, japanese in cases:
+            for language, expected in [("en_US.UTF-8", english), ("C", japanese)]:
+                with self.subTest(arguments=arguments, language=language):
+                    environment = {k: v for k, v in os.environ.items()
+                                   if not k.startswith(("LC_", "LANG"))}
+                    environment["LANG"] = language
+                    command = [SERVER, "--game", FAKE]
+                    if "--listen" not in arguments:
+                        command += ["--listen", "127.0.0.1:0"]
+                    result = subprocess.run(command + arguments, capture_output=True,
+                                            text=True, timeout=BOUND, env=environment)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(expected, result.stderr)
+                    self.assertEqual(result.stdout, "")
 
 
 class Installed(unittest.TestCase):

@@ -10,6 +10,7 @@ import { openConnection } from './connection.js';
 import { pageTexts } from './texts.js';
 import { spokenScreen } from './spoken.js';
 import { highContrast } from './contrast.js';
+import { roundWaits } from './round_waits.js';
 
 {
   // The DOM's names of the keys that give no character, as the protocol numbers them.
@@ -342,6 +343,7 @@ import { highContrast } from './contrast.js';
 
   // The name the student joined with, for the game's name prompt: typed into the game's own
   // line as composed text, so that it stands there edited like any other.
+  const showRoundWaits = roundWaits();
   let offeredName = '';
   function offerName() {
     if (!lineInput || !offeredName) return;
@@ -559,6 +561,7 @@ import { highContrast } from './contrast.js';
         }
         break;
       case MSG.Close: break;
+      case MSG.RoundWaits: showRoundWaits(m); break;
       case MSG.NameOffer:
         offeredName = utf8Decoder.decode(m.subarray(1));
         offerName();

@@ -17,6 +17,7 @@
 #include "classroom/privileges.h"
 #include "classroom/qr_code.h"
 #include "classroom/refusals.h"
+#include "classroom/versioned_page.h"
 #include "launch/command_line.h"
 #include "launch/play_folder.h"
 
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
         files.page = loadStaticFiles(*data / "classroom", "");
         std::erase_if(files.page,
                       [](const auto& entry) { return entry.first.starts_with("/teacher/"); });
+        versionPageAddresses(files.page);
         files.teacher = loadStaticFiles(*data / "classroom" / "teacher", "/teacher");
     }
     if (files.page.count("/index.html") == 0) {

@@ -4,6 +4,7 @@ layer (rows row-0 to row-23) and its colours from the canvas."""
 
 import asyncio
 import json
+import math
 import os
 import shutil
 import signal
@@ -102,6 +103,10 @@ requestAnimationFrame(() => {
 """
 
 
+def NAME_PROMPT(screen):
+    return screen["lineInput"] and "YOUR NAME=?" in "".join(screen["rows"])
+
+
 class BrowserPlayer:
     """Plays one game through the page; `press` is how a key reaches it."""
 
@@ -156,7 +161,7 @@ class BrowserPlayer:
             column = shown["rows"][12].index("○")
             self.feedback_colours.append(self.driver.execute_script(CELL_PIXELS, column, 12, 6))
 
-    def play_rest(self, first):
+    def play_to_name_prompt(self, first):
         for n in range(first, 16):
             self.answer_question(n, self.question(n))
         self.wait_for(lambda s: "ボーナスゲーム" in s["rows"][0], "bonus")
@@ -164,8 +169,10 @@ class BrowserPlayer:
         self.wait_for(lambda s: "正解率は" in s["rows"][8] and s["rows"][14].strip(), "results",
                       resend=lambda: self.press(" "))
         self.press("k")
-        self.wait_for(lambda s: s["lineInput"] and "YOUR NAME=?" in "".join(s["rows"]),
-                      "name prompt", resend=lambda: self.press("k"))
+        return self.wait_for(NAME_PROMPT, "name prompt", resend=lambda: self.press("k"))
+
+    def play_rest(self, first):
+        self.play_to_name_prompt(first)
         self.type_name("ぺけ丸")
         return self.wait_for(lambda s: s["rows"][0].strip() == "ランキング" and
                              s["rows"][10].strip(), "ranking")
@@ -187,17 +194,29 @@ return {firstScreen: box.firstScreen === undefined ? null : Number(box.firstScre
 """
 
 
-# The grid's and the touch keys' boxes in CSS pixels; keys null when hidden.
+# The grid's, the touch keys' and the page's buttons' boxes in CSS pixels, keys null when
+# hidden; and the box of the page's controls (the keys and the high-contrast switch) in
+# each arrangement, below and beside the grid.
 BOXES = """
 const box = (e) => { const r = e.getBoundingClientRect();
   return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width,
-          height: r.height}; };
+          height: r.height, name: e.textContent,
+          index: [...document.querySelectorAll('button')].indexOf(e)}; };
 const touch = document.getElementById('touch');
+const controls = document.getElementById('controls'), arrangements = {};
+const now = document.body.classList.contains('keys-beside');
+for (const beside of [false, true]) {
+  document.body.classList.toggle('keys-beside', beside);
+  arrangements[beside ? 'beside' : 'below'] = box(controls);
+}
+document.body.classList.toggle('keys-beside', now);
 return {grid: box(document.getElementById('screen')),
-        keys: touch.hidden ? null : box(touch),
-        buttons: touch.hidden ? [] : [...touch.querySelectorAll('button')]
-          .filter((b) => !b.hidden).map(box)};
+        keys: touch.hidden ? null : box(touch), arrangements: arrangements,
+        buttons: [...document.querySelectorAll('button')]
+          .filter((b) => b.getClientRects().length > 0).map(box)};
 """
+# Which button has the focus, as its place among the page's buttons (-1: none).
+FOCUSED = "return [...document.querySelectorAll('button')].indexOf(document.activeElement);"
 
 
 AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "vendor",
@@ -435,13 +454,19 @@ class Browser(unittest.TestCase):
         for r in fetched:
             if r["url"].startswith("/sound/"):
                 self.assertGreaterEqual(r["start"], first - 1, r["url"])
-        # A second visit: the font from the cache without a request, the rest revalidated.
+        # A second visit: the page revalidated; its modules, style sheet and font from the
+        # cache without a request.
         driver.get(self.server.base + "/")
         player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title again")
         player.wait_for(lambda s: driver.execute_script(LOADED)["gameFont"], "the font again")
         again = driver.execute_script(RESOURCES)
         fonts = [r for r in again if r["url"] == "/font/gothic.woff2"]
         self.assertEqual([r["transfer"] for r in fonts], [0])
+        cached = [r for r in again if r["url"].endswith((".js", ".css"))]
+        self.assertGreaterEqual(len(cached), len([r for r in fetched
+                                                  if r["url"].endswith((".js", ".css"))]))
+        for r in cached:
+            self.assertEqual(r["transfer"], 0, r["url"])
         self.assertLess(sum(r["transfer"] for r in again), 20_000)
 
     def test_the_grid_fills_each_device(self):
@@ -451,49 +476,67 @@ class Browser(unittest.TestCase):
                    ("projector", 1920, 1080, 1, False)]
         driver = self.open()
         player = self.keyboard(driver)
-        for name, width, height, ratio, touch in devices:
-            with self.subTest(device=name):
-                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                    "width": width, "height": height, "deviceScaleFactor": ratio,
-                    "mobile": touch})
-                driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
-                                       {"enabled": True, "maxTouchPoints": 5} if touch else
-                                       {"enabled": False})
+        # The title shows the game's keys, the name prompt the name's.
+        for screen, shown in (("title", lambda s: "HIT ANY KEY" in s["rows"][14]),
+                              ("name prompt", NAME_PROMPT)):
+            if screen == "name prompt":
+                driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+                driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
                 driver.refresh()
-                player.wait_for(lambda s: "HIT ANY KEY" in s["rows"][14], "title")
-                box = driver.execute_script(BOXES)
-                grid, keys = box["grid"], box["keys"]
-                scale = grid["width"] / 640
-                self.assertAlmostEqual(grid["height"], 384 * scale, delta=1)
-                for edge in (grid, *box["buttons"]):
-                    self.assertGreaterEqual(edge["left"], -0.5)
-                    self.assertGreaterEqual(edge["top"], -0.5)
-                    self.assertLessEqual(edge["right"], width + 0.5)
-                    self.assertLessEqual(edge["bottom"], height + 0.5)
-                self.assertEqual(keys is not None, touch)
-                if keys:
-                    beside = keys["left"] >= grid["right"] - 0.5
-                    self.assertTrue(beside or keys["top"] >= grid["bottom"] - 0.5,
-                                    "the keys cover the grid")
-                    for button in box["buttons"]:
-                        self.assertGreaterEqual(min(button["width"], button["height"]), 44)
-                    room = (width - keys["width"], height) if beside else \
-                        (width, height - keys["height"])
-                else:
-                    room = (width, height)
-                fit = min(room[0] / 640, room[1] / 384)
-                # As large as fits, or a whole number of device pixels a grid pixel that
-                # loses under a tenth of it.
-                self.assertGreaterEqual(scale, fit * 0.9 - 0.001)
-                self.assertLessEqual(scale, fit + 0.001)
-                if scale < fit - 0.01:
-                    self.assertAlmostEqual(scale * ratio, round(scale * ratio), places=3)
-                if name == "phone portrait":
-                    self.assertAlmostEqual(grid["width"], width, delta=1)
-                if width > height:
-                    self.assertGreaterEqual(16 * scale, 16, "text under 16 CSS px")
-                if name == "projector":
-                    self.assertAlmostEqual(grid["height"], height, delta=1)
+                player.play_to_question(1)
+                player.play_to_name_prompt(1)
+            for name, width, height, ratio, touch in devices:
+                with self.subTest(screen=screen, device=name):
+                    self.check_layout(driver, player, shown, width, height, ratio, touch)
+                    grid = driver.execute_script(BOXES)["grid"]
+                    if name == "phone portrait":
+                        self.assertAlmostEqual(grid["width"], width, delta=1)
+                    if name == "projector":
+                        self.assertAlmostEqual(grid["height"], height, delta=1)
+
+    def check_layout(self, driver, player, shown, width, height, ratio, touch):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": touch})
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                               {"enabled": True, "maxTouchPoints": 5} if touch else
+                               {"enabled": False})
+        driver.refresh()
+        player.wait_for(shown, "the screen again")
+        box = driver.execute_script(BOXES)
+        grid, keys = box["grid"], box["keys"]
+        scale = grid["width"] / 640
+        self.assertAlmostEqual(grid["height"], 384 * scale, delta=1)
+        for button in box["buttons"]:
+            for edge in (grid, button):
+                self.assertGreaterEqual(edge["left"], -0.5)
+                self.assertGreaterEqual(edge["top"], -0.5)
+                self.assertLessEqual(edge["right"], width + 0.5)
+                self.assertLessEqual(edge["bottom"], height + 0.5)
+            self.assertGreaterEqual(min(button["width"], button["height"]), 44, button["name"])
+            covers = (button["left"] < grid["right"] - 0.5 and button["right"] > grid["left"] + 0.5
+                      and button["top"] < grid["bottom"] - 0.5
+                      and button["bottom"] > grid["top"] + 0.5)
+            self.assertFalse(covers, f"{button['name']} covers the grid")
+        self.assertEqual(keys is not None, touch)
+        # The largest fit: the better of the room the page's controls leave below and
+        # beside the grid.
+        rooms = [(width, height - box["arrangements"]["below"]["height"]),
+                 (width - box["arrangements"]["beside"]["width"], height)]
+        fit = max(min(w / 640, h / 384) for w, h in rooms)
+        # That fit, or the whole number of device pixels a grid pixel under it where that
+        # loses less than a tenth of it.
+        whole = math.floor(fit * ratio + 0.001) / ratio
+        self.assertAlmostEqual(scale, whole if whole >= fit * 0.9 else fit, delta=0.002)
+        if width > height:
+            self.assertGreaterEqual(16 * scale, 16, "text under 16 CSS px")
+        # Every button in reach of Tab.
+        driver.execute_script("document.activeElement.blur();")
+        reached = set()
+        for _ in range(len(box["buttons"]) + 3):
+            ActionChains(driver).send_keys(Keys.TAB).perform()
+            reached.add(driver.execute_script(FOCUSED))
+        for button in box["buttons"]:
+            self.assertIn(button["index"], reached, f"{button['name']} never has the focus")
 
     def test_a_touch_only_game_on_a_tablet(self):
         # Sound as a real device has it: only after the user's activation.

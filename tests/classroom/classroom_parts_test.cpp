@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "classroom/stall_watch.h"
 #include "classroom/static_files.h"
 #include "classroom/static_response.h"
+#include "classroom/versioned_page.h"
 #include "classroom/web_texts.h"
 #include "files/temporary_directory.h"
 
@@ -189,6 +191,32 @@ TEST_F(StaticFiles, ServesPlainNamesOfKnownKindsOnly) {
         served.push_back(path);
     EXPECT_EQ(served, (std::vector<std::string>{"/font.ttf", "/index.html", "/page.js",
                                                 "/sub.dir/x.js", "/vendor/lib.min.js"}));
+}
+
+TEST(VersionedPage, NamesItsScriptsAndStyleByTheirContent) {
+    std::map<std::string, StaticFile, std::less<>> files;
+    files["/index.html"] = staticFile("text/html",
+                                      "<html><head><link rel=\"stylesheet\" href=\"/page.css\">"
+                                      "<link rel=\"modulepreload\" href=\"/layout.js\"></head>"
+                                      "<script type=\"module\" src=\"/page.js\"></script>"
+                                      "<p>\"/page.js.map\" /page.js</p>");
+    files["/page.js"] = staticFile("text/javascript", "import './layout.js';");
+    files["/layout.js"] = staticFile("text/javascript", "export const WIDTH = 640;");
+    files["/page.css"] = staticFile("text/css", "body {}");
+    const std::string before = files["/index.html"].hash;
+    versionPageAddresses(files);
+    const auto v = [&](const char* path) { return std::string(path) + "?v=" + files[path].hash; };
+    const StaticFile& page = files["/index.html"];
+    // The import map first, then every quoted address versioned; nothing else touched.
+    EXPECT_EQ(page.bytes,
+              "<html><head>\n<script type=\"importmap\">{\"imports\": {\"/layout.js\": \"" +
+                  v("/layout.js") + "\", \"/page.js\": \"" + v("/page.js") +
+                  "\"}}</script>\n<link rel=\"stylesheet\" href=\"" + v("/page.css") +
+                  "\"><link rel=\"modulepreload\" href=\"" + v("/layout.js") +
+                  "\"></head><script type=\"module\" src=\"" + v("/page.js") +
+                  "\"></script><p>\"/page.js.map\" /page.js</p>");
+    EXPECT_NE(page.hash, before);  // its validator follows its new bytes
+    EXPECT_EQ(files["/page.js"].bytes, "import './layout.js';");
 }
 
 TEST(StaticResponse, ReadsTheCachingHeadersABrowserSends) {

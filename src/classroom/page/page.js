@@ -4,7 +4,7 @@
 // one table and page-font.js, which names the game's font.
 import { MSG, KEYS as NAMED_KEYS, GRID } from './protocol.js';
 import { CANVAS_FONT, PAGE_FONTS, loadGameFont } from './font.js';
-import { gridScale, keysBeside } from './layout.js';
+import { fitScale, gridScale } from './layout.js';
 import { touchKeys } from './touch.js';
 import { openConnection } from './connection.js';
 import { pageTexts } from './texts.js';
@@ -33,6 +33,7 @@ import { roundWaits } from './round_waits.js';
   const line = document.getElementById('line');
   const rowsBox = document.getElementById('rows');
   const touch = document.getElementById('touch');
+  const controls = document.getElementById('controls');
   const notice = document.getElementById('notice');
   const noticeText = document.getElementById('notice-text');
   const noticeAction = document.getElementById('notice-action');
@@ -353,7 +354,7 @@ import { roundWaits } from './round_waits.js';
   function setLineInput(active) {
     if (active !== lineInput) {
       keys.naming(active);
-      if (!touch.hidden) layout();
+      if (!touch.hidden) layout();  // the name prompt's keys are another size
     }
     lineInput = active;
     rowsBox.dataset.lineInput = active ? '1' : '0';
@@ -689,15 +690,22 @@ import { roundWaits } from './round_waits.js';
     if (lineInput) line.focus({ preventScroll: true });
   });
 
-  // ---- layout: as large as fits beside or above the touch keys ----
+  // ---- layout: as large as fits beside or above the page's controls ----
   function layout() {
     const ratio = window.devicePixelRatio || 1;
     const width = window.innerWidth, height = window.innerHeight;
-    const beside = !touch.hidden && keysBeside(width, height);
+    // The page's controls (the touch keys, the high-contrast switch) where they leave the
+    // grid the most room: each arrangement is measured.
+    const fits = [false, true].map((side) => {
+      document.body.classList.toggle('keys-beside', side);
+      const box = controls.getBoundingClientRect();
+      const space = side ? { width: width - box.width, height }
+                         : { width, height: height - box.height };
+      return { side, space, fit: fitScale(space.width, space.height) };
+    });
+    const { side: beside, space: room } = fits[1].fit > fits[0].fit ? fits[1] : fits[0];
     document.body.classList.toggle('keys-beside', beside);
-    const keys = touch.hidden ? { width: 0, height: 0 } : touch.getBoundingClientRect();
-    const cssScale = gridScale(width - (beside ? keys.width : 0),
-                               height - (beside ? 0 : keys.height), ratio);
+    const cssScale = gridScale(room.width, room.height, ratio);
     canvas.style.width = WIDTH * cssScale + 'px';
     canvas.style.height = HEIGHT * cssScale + 'px';
     setScale(Math.max(1, Math.ceil(cssScale * ratio - 0.01)));

@@ -31,8 +31,10 @@ KERNEL_FILE_SYSTEMS = ("/proc", "/sys", "/dev")
 
 def confine(state):
     """In the child, before it becomes the service's user: every mount read-only but the
-    state folder, a private /tmp, the kernel's own file systems as they are. Raises
-    OSError where the machine gives no mount namespace."""
+    state folder and the kernel's own file systems, as ProtectSystem=strict leaves the
+    service. (Its /tmp stays read-only too: PrivateTmp= would give it one of its own, but a
+    new one here could hide the installation, which a test's build tree may hold under /tmp.)
+    Raises OSError where the machine gives no mount namespace."""
     libc = ctypes.CDLL(None, use_errno=True)
 
     def call(result):
@@ -48,7 +50,6 @@ def confine(state):
         if point == state or point.startswith(KERNEL_FILE_SYSTEMS):
             continue
         libc.mount(None, point.encode(), None, MS_BIND | MS_REMOUNT | MS_RDONLY, None)
-    call(libc.mount(b"tmpfs", b"/tmp", b"tmpfs", 0, b"mode=1777"))
 
 
 def mount_namespaces_work():
@@ -117,14 +118,13 @@ class TheUnit(unittest.TestCase):
     @unittest.skipUnless(os.geteuid() == 0, "needs root, to start it as the service's user")
     def test_started_as_the_unit_starts_it_it_plays_to_question_one(self):
         # The installation is reached by the service's user; the build tree may not be.
-        # Everything but its state folder is read-only to it and its /tmp is its own.
+        # Everything but its state folder is read-only to it.
         unreachable = unreachable_by_others(INSTALLED)
         if unreachable:
             self.skipTest(f"other users cannot enter {unreachable}")
         if not mount_namespaces_work():
             self.skipTest("no mount namespace here, for a read-only tree")
-        # Not under /tmp: the service has a private one.
-        state = tempfile.mkdtemp(prefix="classroom-state-", dir="/var/tmp")
+        state = tempfile.mkdtemp(prefix="classroom-state-")
         self.addCleanup(shutil.rmtree, state, ignore_errors=True)
         os.chmod(state, 0o750)
         os.chown(state, SERVICE_UID, SERVICE_UID)

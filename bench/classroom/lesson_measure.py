@@ -2,7 +2,6 @@
 
 import argparse
 import asyncio
-import glob
 import json
 import os
 import random
@@ -18,6 +17,7 @@ import websockets  # noqa: E402
 from classroom_support import BOUND, Server  # noqa: E402
 from lesson_test import ROUND_ECHO, Student, Teacher  # noqa: E402
 from scripted_player import Screen, question, write_question_set  # noqa: E402
+from process_figures import children, memory, switches  # noqa: E402
 
 arguments = argparse.ArgumentParser()
 arguments.add_argument("tests")
@@ -28,34 +28,6 @@ arguments.add_argument("--stand-in", action="store_true")
 options = arguments.parse_args()
 SERVER = os.environ["CLASSROOM_SERVER"]
 GAME = os.environ["CLASSROOM_FAKE_GAME" if options.stand_in else "CLASSROOM_GAME"]
-
-
-def switches(pid):
-    total = 0
-    for status in glob.glob(f"/proc/{pid}/task/*/status"):
-        try:
-            with open(status) as f:
-                for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
-        except FileNotFoundError:
-            pass
-    return total
-
-
-def memory(pid):
-    values = {}
-    with open(f"/proc/{pid}/smaps_rollup") as f:
-        for line in f:
-            parts = line.split()
-            if parts[0] in ("Pss:", "Rss:"):
-                values[parts[0][:-1]] = int(parts[1]) / 1024
-    return values["Pss"], values["Rss"]
-
-
-def children(pid):
-    with open(f"/proc/{pid}/task/{pid}/children") as f:
-        return [int(p) for p in f.read().split()]
 
 
 class Watched:

@@ -2,7 +2,6 @@
 
 import argparse
 import asyncio
-import glob
 import os
 import pty
 import select
@@ -17,6 +16,7 @@ import time
 sys.path.insert(0, sys.argv[1])
 from classroom_support import Page, Server, protocol  # noqa: E402
 from scripted_player import Screen, title, write_question_set  # noqa: E402
+from process_figures import children, memory, switches  # noqa: E402
 
 arguments = argparse.ArgumentParser()
 arguments.add_argument("tests")
@@ -25,36 +25,6 @@ arguments.add_argument("--idle", type=float, default=10.0)
 options = arguments.parse_args()
 SERVER = os.environ["CLASSROOM_SERVER"]
 GAME = os.environ["CLASSROOM_GAME"]
-
-
-def switches(pid):
-    """Context switches of every thread of a process."""
-    total = 0
-    for status in glob.glob(f"/proc/{pid}/task/*/status"):
-        try:
-            with open(status) as f:
-                for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
-        except FileNotFoundError:
-            pass
-    return total
-
-
-def memory(pid):
-    """Pss and Rss in MB."""
-    values = {}
-    with open(f"/proc/{pid}/smaps_rollup") as f:
-        for line in f:
-            parts = line.split()
-            if parts[0] in ("Pss:", "Rss:"):
-                values[parts[0][:-1]] = int(parts[1]) / 1024
-    return values["Pss"], values["Rss"]
-
-
-def children(pid):
-    with open(f"/proc/{pid}/task/{pid}/children") as f:
-        return [int(p) for p in f.read().split()]
 
 
 async def wait_screen(page, screen, condition):

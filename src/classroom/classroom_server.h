@@ -48,6 +48,7 @@ class ClassroomServer final : public SessionOwner {
     void sessionEnded(GameSession& session) override;
     void sessionChanged() override;
     void sessionProgress(GameSession& session, std::string_view message) override;
+    void sentToGame(GameSession&) override { stalls_.stir(); }
     bool holdsInput(const GameSession& session) const override;
     void inputHeld(GameSession& session) override { desk_.inputHeld(session); }
 

@@ -194,6 +194,7 @@ void GameSession::pageClosed(const std::shared_ptr<PageLink>& page) {
 
 void GameSession::sendToGame(std::string message) {
     if (state_ == State::Ended) return;
+    owner_.sentToGame(*this);
     toGame_.push_back(std::move(message));
     writeGame();
 }

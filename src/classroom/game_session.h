@@ -30,6 +30,8 @@ class SessionOwner {
     virtual bool holdsInput(const GameSession&) const { return false; }
     // A key of the page was held back.
     virtual void inputHeld(GameSession&) {}
+    // Something is on its way to the game (whether it reads it is watched for a while).
+    virtual void sentToGame(GameSession&) {}
 
   protected:
     ~SessionOwner() = default;

@@ -20,6 +20,10 @@ constexpr auto lookEvery = std::chrono::seconds(1);
 constexpr auto lockBound = std::chrono::seconds(5);
 constexpr auto stoppedBound = std::chrono::seconds(5);
 constexpr auto unreadBound = std::chrono::seconds(10);
+// How long the watch goes on after the games were last sent something: a few looks, enough
+// to see a game not read it, be stopped or keep the lock; what it saw keeps it going until
+// cleared or told.
+constexpr auto quietAfter = std::chrono::seconds(3);
 constexpr std::size_t locksLimit = 4 << 20;
 
 std::vector<std::string_view> fieldsOf(std::string_view line) {
@@ -88,7 +92,21 @@ void StallWatch::start() {
         folder_.minor = ::minor(info.st_dev);
         folder_.inode = info.st_ino;
     }
-    tick();
+}
+
+void StallWatch::stir() {
+    stirred_ = std::chrono::steady_clock::now();
+    if (!ticking_ && !stopped_) tick();
+}
+
+bool StallWatch::somethingSeen() const {
+    for (const auto& [pid, marks] : marks_) {
+        const bool marked = marks.locking != std::chrono::steady_clock::time_point{} ||
+                            marks.stopped != std::chrono::steady_clock::time_point{} ||
+                            marks.unread != std::chrono::steady_clock::time_point{};
+        if (marked && !marks.reported) return true;
+    }
+    return false;
 }
 
 void StallWatch::stop() {
@@ -97,12 +115,20 @@ void StallWatch::stop() {
 }
 
 void StallWatch::tick() {
+    ticking_ = !stopped_;
     if (stopped_) return;
     timer_.expires_after(lookEvery);
     timer_.async_wait([this](beast::error_code error) {
-        if (error || stopped_) return;
+        if (error || stopped_) {
+            ticking_ = false;
+            return;
+        }
         look();
-        tick();
+        if (std::chrono::steady_clock::now() - stirred_ < quietAfter || somethingSeen()) {
+            tick();
+        } else {
+            ticking_ = false;
+        }
     });
 }
 

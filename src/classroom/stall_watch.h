@@ -34,7 +34,9 @@ struct WatchedGame {
 // The games, looked at once a second without waiting on any of them: a game that holds the
 // play folder's lock past a bound (every other game's ranking waits for it), that is
 // stopped, or that leaves what the server sent it unread past a bound, is reported
-// stalled, once.
+// stalled, once. Looking is a wake-up a second, so it goes on only while the games have
+// been sent something lately (stir) or something it saw has not cleared: a room where
+// everyone waits for a key wakes nobody.
 class StallWatch {
   public:
     using Games = std::function<std::vector<WatchedGame>()>;
@@ -44,6 +46,8 @@ class StallWatch {
     // Watches the lock of the current directory (the play folder).
     void start();
     void stop();
+    // Something was sent to a game: look for a while.
+    void stir();
 
   private:
     struct Marks {
@@ -54,6 +58,7 @@ class StallWatch {
     };
     void tick();
     void look();
+    bool somethingSeen() const;
 
     asio::steady_timer timer_;
     Games games_;
@@ -61,6 +66,8 @@ class StallWatch {
     std::map<pid_t, Marks> marks_;
     HeldLock folder_;  // its device and inode
     bool stopped_ = false;
+    bool ticking_ = false;
+    std::chrono::steady_clock::time_point stirred_{};
 };
 
 }  // namespace pekemaru::classroom
